@@ -1,0 +1,55 @@
+#include "app/OptionTable.h"
+
+#include <new>
+
+#include "platform/Platform.h"
+
+namespace quillmap {
+
+void OptionTable::parse(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const char* equals = argv[i] ? platform::findEquals(argv[i]) : nullptr;
+    add(argv[i], equals ? equals + 1 : nullptr);
+  }
+}
+
+bool OptionTable::add(const char* argument, const char* valueText) {
+  if (argument == nullptr) return false;
+  const char* name = argument;
+  if (*name == '-' || *name == '/') ++name;
+  try {
+    OptionEntry entry;
+    if (valueText != nullptr) {
+      entry.name.assign(name, static_cast<std::size_t>(valueText - 1 - name));
+      entry.value.emplace(valueText);
+    } else {
+      entry.name.assign(name);
+    }
+    if (count_ == capacity_) {
+      std::unique_ptr<OptionEntry[]> larger(new OptionEntry[static_cast<std::size_t>(capacity_) + 4]);
+      for (std::int32_t i = 0; i < count_; ++i) larger[i] = std::move(entries_[i]);
+      entries_ = std::move(larger);
+      capacity_ += 4;
+    }
+    entries_[count_++] = std::move(entry);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+const OptionEntry* OptionTable::find(const char* key) const {
+  for (std::int32_t i = 0; i < count_; ++i) {
+    if (platform::namesEqual(entries_[i].name.c_str(), key)) return &entries_[i];
+  }
+  return nullptr;
+}
+
+const std::string* OptionTable::lookup(const char* key) const {
+  const OptionEntry* entry = find(key);
+  return entry && entry->value ? &*entry->value : nullptr;
+}
+
+bool OptionTable::contains(const char* key) const { return find(key) != nullptr; }
+
+}  // namespace quillmap

@@ -1,0 +1,42 @@
+// The command line as an ordered list of name/value pairs. It knows no
+// option names; the driver asks for the ones it understands.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quillmap {
+
+struct OptionEntry {
+  std::string name;                  // may be empty
+  std::optional<std::string> value;  // absent without "=", may be empty
+};
+
+class OptionTable {
+ public:
+  // Adds every argument after the program name.
+  void parse(int argc, const char* const* argv);
+  // `valueText` is null or points just past the "=" inside `argument`. One
+  // leading "-" or "/" is not part of the name.
+  bool add(const char* argument, const char* valueText);
+
+  // The value of the first entry of that name, compared without case; null
+  // when it has no value or no entry has that name.
+  const std::string* lookup(const char* key) const;
+  bool contains(const char* key) const;
+
+  std::int32_t count() const { return count_; }
+  std::int32_t capacity() const { return capacity_; }
+  const OptionEntry& entry(std::int32_t i) const { return entries_[static_cast<std::size_t>(i)]; }
+
+ private:
+  const OptionEntry* find(const char* key) const;
+
+  std::unique_ptr<OptionEntry[]> entries_;
+  std::int32_t capacity_ = 0;
+  std::int32_t count_ = 0;
+};
+
+}  // namespace quillmap

@@ -1,0 +1,42 @@
+#include "convert/Diagnostics.h"
+
+namespace quillmap {
+
+namespace {
+
+bool alwaysShown(WarningKind kind) {
+  return kind == WarningKind::Option || kind == WarningKind::WalkEnded;
+}
+
+}  // namespace
+
+void Diagnostics::line(std::string_view prefix, std::string_view message) {
+  if (err_ == nullptr) return;
+  *err_ << "quillmap: " << prefix << message << '\n' << std::flush;
+}
+
+void Diagnostics::warn(WarningKind kind, std::string_view message) {
+  ++warnings_;
+  std::uint64_t& seen = seen_[static_cast<std::size_t>(kind)];
+  if (seen++ == 0 || alwaysShown(kind)) line("warning: ", message);
+}
+
+void Diagnostics::error(std::string_view message) {
+  lastError_ = message;
+  line("", message);
+}
+
+void Diagnostics::finish() {
+  for (std::size_t kind = 0; kind < kKinds; ++kind) {
+    std::uint64_t more = seen_[kind] > 1 && !alwaysShown(static_cast<WarningKind>(kind))
+                             ? seen_[kind] - 1
+                             : 0;
+    if (more > 0) {
+      line("warning: ", "and " + std::to_string(more) + " more record" + (more == 1 ? "" : "s") +
+                            " with the same problem");
+    }
+    seen_[kind] = 0;
+  }
+}
+
+}  // namespace quillmap

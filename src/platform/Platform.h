@@ -1,0 +1,76 @@
+// The few system services the program needs: files, memory mappings,
+// address-space reservations and error texts. Everything else is
+// platform-free. The calls follow the shape of the Win32 file-mapping API so
+// that the mapped file reads the same on every platform.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quillmap::platform {
+
+// An opaque system handle. 0 and -1 both mean "no handle", as on Windows.
+using Handle = std::intptr_t;
+inline constexpr Handle kNoHandle = 0;
+inline constexpr Handle kInvalidHandle = -1;
+
+inline bool isValid(Handle handle) {
+  return handle != kNoHandle && handle != kInvalidHandle;
+}
+
+// The system's error code (errno, or GetLastError on Windows).
+using ErrorCode = std::uint32_t;
+
+// The code a read-only mapping of an empty file fails with.
+extern const ErrorCode kEmptyFileError;
+// The code for a missing file.
+extern const ErrorCode kFileNotFoundError;
+// The code for a file too large for a 32-bit read-write mapping.
+extern const ErrorCode kFileTooLargeError;
+
+ErrorCode lastError();
+std::string errorText(ErrorCode code);
+
+enum class OpenMode {
+  ReadExisting,     // read, the file must exist, others may read
+  ReadWriteAlways,  // read and write, created when missing, not shared
+  WriteExclusive,   // write, created new; fails when the name exists
+  WriteTruncate,    // write, created or replaced and emptied
+};
+
+// kInvalidHandle on failure.
+Handle openFile(const char* path, OpenMode mode);
+bool closeHandle(Handle handle);
+bool fileSize(Handle file, std::uint64_t& size);
+bool setFileLength(Handle file, std::uint64_t length);
+// Writes all of `count` bytes; false on any failure.
+bool writeFile(Handle file, const void* bytes, std::uint32_t count);
+
+// A mapping object over an open file. `size` 0 means the file's current
+// size, which fails for an empty file. A writable mapping larger than the
+// file grows the file to `size`. kNoHandle on failure.
+Handle createMapping(Handle file, std::uint64_t size, bool writable);
+// A view of the first `size` bytes of a mapping, at `base` exactly when
+// `base` is not null. nullptr on failure.
+void* mapView(Handle mapping, std::uint64_t size, bool writable, void* base);
+bool unmapView(void* address, std::uint64_t size);
+// Reserves address space without backing it, at `address` exactly when it
+// is not null. nullptr on failure.
+void* reserveAddressSpace(void* address, std::uint64_t size);
+bool releaseAddressSpace(void* address, std::uint64_t size);
+// A hint that a view will be read once from front to back.
+void adviseSequential(const void* address, std::uint64_t size);
+
+enum class PathKind { Missing, RegularFile, Other };
+PathKind pathKind(const char* path);
+// Moves `from` over `to`, replacing a file that is there.
+bool replaceFile(const char* from, const char* to);
+bool removeFile(const char* path);
+
+// Narrow command-line text, in the encoding the system passes arguments in.
+// The first "=" that is a character of its own, or null.
+const char* findEquals(const char* text);
+// Names equal character by character, letters compared without case.
+bool namesEqual(const char* a, const char* b);
+
+}  // namespace quillmap::platform

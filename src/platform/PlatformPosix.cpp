@@ -1,0 +1,176 @@
+#include "platform/Platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef MAP_FIXED_NOREPLACE
+#define MAP_FIXED_NOREPLACE 0x100000
+#endif
+
+namespace quillmap::platform {
+
+const ErrorCode kEmptyFileError = ENODATA;
+const ErrorCode kFileNotFoundError = ENOENT;
+const ErrorCode kFileTooLargeError = EFBIG;
+
+namespace {
+
+// Handles are descriptors plus one, so that descriptor 0 is not "no handle".
+int descriptor(Handle handle) { return static_cast<int>(handle - 1); }
+Handle fromDescriptor(int fd) { return fd < 0 ? kInvalidHandle : Handle{fd} + 1; }
+
+void* placed(void* result, void* wanted, std::uint64_t size) {
+  if (result == MAP_FAILED) return nullptr;
+  if (wanted != nullptr && result != wanted) {
+    // A kernel without MAP_FIXED_NOREPLACE takes the address as a hint only.
+    ::munmap(result, size);
+    errno = EEXIST;
+    return nullptr;
+  }
+  return result;
+}
+
+}  // namespace
+
+ErrorCode lastError() { return static_cast<ErrorCode>(errno); }
+
+std::string errorText(ErrorCode code) { return std::strerror(static_cast<int>(code)); }
+
+Handle openFile(const char* path, OpenMode mode) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::ReadExisting: flags |= O_RDONLY; break;
+    case OpenMode::ReadWriteAlways: flags |= O_RDWR | O_CREAT; break;
+    case OpenMode::WriteExclusive: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
+    case OpenMode::WriteTruncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+  }
+  int fd;
+  do {
+    fd = ::open(path, flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0 && mode == OpenMode::ReadExisting) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      errno = EISDIR;
+      return kInvalidHandle;
+    }
+  }
+  return fromDescriptor(fd);
+}
+
+bool closeHandle(Handle handle) {
+  if (!isValid(handle)) return false;
+  return ::close(descriptor(handle)) == 0;
+}
+
+bool fileSize(Handle file, std::uint64_t& size) {
+  struct stat st {};
+  if (::fstat(descriptor(file), &st) != 0) return false;
+  size = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+bool setFileLength(Handle file, std::uint64_t length) {
+  return ::ftruncate(descriptor(file), static_cast<off_t>(length)) == 0;
+}
+
+bool writeFile(Handle file, const void* bytes, std::uint32_t count) {
+  const char* p = static_cast<const char*>(bytes);
+  std::size_t left = count;
+  while (left > 0) {
+    ssize_t n = ::write(descriptor(file), p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+Handle createMapping(Handle file, std::uint64_t size, bool writable) {
+  std::uint64_t current = 0;
+  if (!fileSize(file, current)) return kNoHandle;
+  if (size == 0 && current == 0) {
+    errno = ENODATA;
+    return kNoHandle;
+  }
+  if (writable && current < size && !setFileLength(file, size)) return kNoHandle;
+  // The mapping object is a second descriptor of the file, so that it can
+  // be closed on its own as on Windows.
+  int fd = ::fcntl(descriptor(file), F_DUPFD_CLOEXEC, 0);
+  return fd < 0 ? kNoHandle : fromDescriptor(fd);
+}
+
+void* mapView(Handle mapping, std::uint64_t size, bool writable, void* base) {
+  if (size == 0 || size > SIZE_MAX) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  int prot = writable ? PROT_READ | PROT_WRITE : PROT_READ;
+  int flags = MAP_SHARED | (base != nullptr ? MAP_FIXED_NOREPLACE : 0);
+  void* result = ::mmap(base, static_cast<std::size_t>(size), prot, flags, descriptor(mapping), 0);
+  return placed(result, base, size);
+}
+
+bool unmapView(void* address, std::uint64_t size) {
+  return ::munmap(address, static_cast<std::size_t>(size)) == 0;
+}
+
+void* reserveAddressSpace(void* address, std::uint64_t size) {
+  if (size == 0 || size > SIZE_MAX) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE |
+              (address != nullptr ? MAP_FIXED_NOREPLACE : 0);
+  void* result = ::mmap(address, static_cast<std::size_t>(size), PROT_NONE, flags, -1, 0);
+  return placed(result, address, size);
+}
+
+bool releaseAddressSpace(void* address, std::uint64_t size) {
+  return ::munmap(address, static_cast<std::size_t>(size)) == 0;
+}
+
+void adviseSequential(const void* address, std::uint64_t size) {
+  ::madvise(const_cast<void*>(address), static_cast<std::size_t>(size), MADV_SEQUENTIAL);
+}
+
+PathKind pathKind(const char* path) {
+  struct stat st {};
+  if (::stat(path, &st) != 0) return PathKind::Missing;
+  return S_ISREG(st.st_mode) ? PathKind::RegularFile : PathKind::Other;
+}
+
+bool replaceFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
+
+bool removeFile(const char* path) { return ::unlink(path) == 0; }
+
+// Arguments arrive as UTF-8 or another ASCII-compatible encoding, in which
+// no byte of a multibyte character is "=" or an ASCII letter.
+const char* findEquals(const char* text) { return std::strchr(text, '='); }
+
+bool namesEqual(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    unsigned char ca = static_cast<unsigned char>(*a);
+    unsigned char cb = static_cast<unsigned char>(*b);
+    if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca - 'A' + 'a');
+    if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb - 'A' + 'a');
+    if (ca != cb) return false;
+    if (ca == 0) return true;
+  }
+}
+
+}  // namespace quillmap::platform

@@ -1,0 +1,123 @@
+// The main-file layout of an ESRI Shapefile: header fields, record framing,
+// shape types and the accessors for a record's box, points and parts. Every
+// accessor reads through bounds checks on the record's own bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "shapefile/ByteReader.h"
+
+namespace quillmap {
+
+inline constexpr std::int32_t kShapefileCode = 9994;
+inline constexpr std::uint64_t kHeaderSize = 100;
+inline constexpr std::uint64_t kRecordHeaderSize = 8;
+
+namespace shape_type {
+inline constexpr std::int32_t kNull = 0;
+inline constexpr std::int32_t kPoint = 1;
+inline constexpr std::int32_t kPolyLine = 3;
+inline constexpr std::int32_t kPolygon = 5;
+inline constexpr std::int32_t kMultiPoint = 8;
+inline constexpr std::int32_t kPointZ = 11;
+inline constexpr std::int32_t kPolyLineZ = 13;
+inline constexpr std::int32_t kPolygonZ = 15;
+inline constexpr std::int32_t kMultiPointZ = 18;
+inline constexpr std::int32_t kPointM = 21;
+inline constexpr std::int32_t kPolyLineM = 23;
+inline constexpr std::int32_t kPolygonM = 25;
+inline constexpr std::int32_t kMultiPointM = 28;
+inline constexpr std::int32_t kMultiPatch = 31;
+}  // namespace shape_type
+
+enum class ShapeKind { None, Point, MultiPoint, PolyLine, Polygon };
+
+// What a record of this type is drawn as; None for null, multipatch and
+// every value that is not a shape type.
+ShapeKind shapeKind(std::int32_t type);
+// True for every type a shapefile may hold, drawable or not.
+bool isKnownShapeType(std::int32_t type);
+
+struct WorldPoint {
+  double x = 0;
+  double y = 0;
+};
+
+struct WorldBox {
+  double xMin = 0;
+  double yMin = 0;
+  double xMax = 0;
+  double yMax = 0;
+};
+
+// Header fields; `file` must hold the 100-byte header.
+std::int32_t fileCode(Bytes file);
+std::int32_t fileLengthWords(Bytes file);
+WorldBox boundingBox(Bytes file);
+// The header's end of the records in bytes: 2 x its file length in words.
+std::int64_t recordsEnd(Bytes file);
+
+// One record: its 8-byte header and its content, exactly as long as its
+// content length says and wholly inside the file.
+struct ShapeRecord {
+  Bytes bytes;
+  std::uint64_t offset = 0;  // in the file
+  std::uint64_t number = 0;  // 1-based position in file order
+};
+
+// The shape type, or none when the content holds no type field.
+std::optional<std::int32_t> shapeType(const ShapeRecord& record);
+// The one position that stands for a record: the point, a multipoint's first
+// point, or the first point of the first part of a polyline or polygon.
+std::optional<WorldPoint> firstPoint(const ShapeRecord& record);
+// The record box of a polyline, polygon or multipoint.
+std::optional<WorldBox> box(const ShapeRecord& record);
+
+// The points of a multipoint record, checked against its content length.
+class MultiPointRecord {
+ public:
+  static std::optional<MultiPointRecord> read(const ShapeRecord& record);
+
+  std::int32_t pointCount() const { return count_; }
+  WorldPoint point(std::int32_t i) const {
+    const std::uint8_t* p = points_ + 16 * static_cast<std::size_t>(i);
+    return {loadDouble(p), loadDouble(p + 8)};
+  }
+
+ private:
+  const std::uint8_t* points_ = nullptr;
+  std::int32_t count_ = 0;
+};
+
+// The parts and points of a polyline or polygon record. `read` believes the
+// counts only when the content holds the bytes they need and every part's
+// points lie inside the point array, so the accessors need no checks.
+class PolyRecord {
+ public:
+  enum class Problem { None, NotPoly, FieldsDoNotFit, PartOutsidePoints };
+  static std::optional<PolyRecord> read(const ShapeRecord& record, Problem* problem = nullptr);
+
+  WorldBox box() const { return box_; }
+  std::int32_t partCount() const { return numParts_; }
+  std::int32_t pointCount() const { return numPoints_; }
+  std::int32_t partStart(std::int32_t i) const {
+    return loadLittleInt32(parts_ + 4 * static_cast<std::size_t>(i));
+  }
+  // The number of points of part `i`; 0 outside the parts, and 0 or below
+  // for parts whose starts do not increase.
+  std::int32_t partPointCount(std::int32_t i) const;
+  // The address of the first point of part `i` (16 bytes a point, X then Y).
+  const std::uint8_t* partPoints(std::int32_t i) const {
+    return points_ + 16 * static_cast<std::size_t>(partStart(i));
+  }
+
+ private:
+  WorldBox box_;
+  const std::uint8_t* parts_ = nullptr;
+  const std::uint8_t* points_ = nullptr;
+  std::int32_t numParts_ = 0;
+  std::int32_t numPoints_ = 0;
+};
+
+}  // namespace quillmap

@@ -1,0 +1,103 @@
+// The double-buffered output of the document. Text and bytes are collected
+// in two 8192-byte blocks; a full block goes to the sink (`writeRaw`) only
+// when it is about to be reused, or at `flushAll`. Wide text is converted to
+// UTF-8 on the way in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/Platform.h"
+
+namespace quillmap {
+
+class BlockWriter;
+
+inline constexpr std::size_t kBlockSize = 8192;
+
+struct WriteBlock {
+  // Takes a prefix of [input, input + count) and returns the block that is
+  // to be current next; `taken` is how many bytes it took.
+  WriteBlock* put(const std::uint8_t* input, std::size_t count, std::size_t& taken);
+  std::size_t used() const { return static_cast<std::size_t>(cursor - data); }
+
+  BlockWriter* owner = nullptr;
+  WriteBlock* partner = nullptr;
+  std::uint8_t data[kBlockSize];
+  std::uint8_t* cursor = data;
+  std::uint8_t* end = data + kBlockSize;
+};
+
+class BlockWriter {
+ public:
+  BlockWriter();
+  BlockWriter(const BlockWriter&) = delete;
+  BlockWriter& operator=(const BlockWriter&) = delete;
+  virtual ~BlockWriter() = default;
+
+  void writeText(const char16_t* text, std::size_t count);
+  void writeText(std::u16string_view text) { writeText(text.data(), text.size()); }
+  void writeBytes(const void* bytes, std::size_t count);
+  // ASCII text is its own UTF-8: it skips the conversion.
+  void writeAscii(std::string_view text) { writeBytes(text.data(), text.size()); }
+  void flushAll();
+
+  std::uint32_t totalWritten() const { return totalWritten_; }
+  std::size_t conversionCapacity() const { return conversionCapacity_; }
+  const WriteBlock* current() const { return current_; }
+  const WriteBlock& blockA() const { return a_; }
+
+ protected:
+  virtual void writeRaw(const std::uint8_t* bytes, std::size_t count) = 0;
+
+ private:
+  friend struct WriteBlock;
+  void passOn(WriteBlock& block);
+
+  WriteBlock a_;
+  WriteBlock b_;
+  WriteBlock* current_ = &a_;
+  std::uint32_t totalWritten_ = 0;
+  std::size_t conversionCapacity_ = 0;
+  std::unique_ptr<std::uint8_t[]> conversion_;
+};
+
+// Writes the blocks to an open file; the handle is not owned.
+class FileBlockWriter final : public BlockWriter {
+ public:
+  explicit FileBlockWriter(platform::Handle handle)
+      : handle_(handle), lastWriteOk_(handle != platform::kNoHandle) {}
+
+  // Whether the last write succeeded.
+  bool succeeded() const { return lastWriteOk_; }
+  // Whether every write so far succeeded; a later success does not hide an
+  // earlier failure.
+  bool allWritesOk() const { return allWritesOk_ && lastWriteOk_; }
+  // The error of the first failed write.
+  platform::ErrorCode firstError() const { return firstError_; }
+
+ protected:
+  void writeRaw(const std::uint8_t* bytes, std::size_t count) override;
+
+ private:
+  platform::Handle handle_;
+  bool lastWriteOk_;
+  bool allWritesOk_ = true;
+  platform::ErrorCode firstError_ = 0;
+};
+
+// Collects the document in memory, for callers without a file.
+class MemoryBlockWriter final : public BlockWriter {
+ public:
+  std::string bytes;
+
+ protected:
+  void writeRaw(const std::uint8_t* data, std::size_t count) override {
+    bytes.append(reinterpret_cast<const char*>(data), count);
+  }
+};
+
+}  // namespace quillmap

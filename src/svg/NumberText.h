@@ -1,0 +1,33 @@
+// Number formatting for the document text, locale-free, into a caller's
+// buffer. Each returns the end of what it wrote.
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <system_error>
+
+namespace quillmap {
+
+// Room for any 32-bit integer in decimal.
+inline constexpr int kMaxIntChars = 11;
+// Room for any double in fixed notation with six decimals.
+inline constexpr int kMaxFixedChars = 320;
+// Room for any double as printf's %g would write it.
+inline constexpr int kMaxGeneralChars = 16;
+
+inline char* writeInt(char* out, std::int64_t value) {
+  return std::to_chars(out, out + 21, value).ptr;
+}
+
+// As printf's "%f": fixed notation, six decimals.
+inline char* writeFixed6(char* out, double value) {
+  return std::to_chars(out, out + kMaxFixedChars, value, std::chars_format::fixed, 6).ptr;
+}
+
+// As printf's "%g": six significant digits, trailing zeros removed,
+// exponent notation below 1e-4 and from 1e6.
+inline char* writeGeneral6(char* out, double value) {
+  return std::to_chars(out, out + kMaxGeneralChars, value, std::chars_format::general, 6).ptr;
+}
+
+}  // namespace quillmap

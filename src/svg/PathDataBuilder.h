@@ -1,0 +1,84 @@
+// The `d` attribute of polyline and polygon records. Each part's vertices go
+// to pixels, repeats are dropped, the line is simplified with a 0.8-pixel
+// tolerance by farthest-point subdivision, and the result is written as one
+// absolute move and relative line steps, broken into lines of about 200
+// characters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "svg/ElementWriter.h"
+
+namespace quillmap {
+
+inline constexpr double kSimplifyTolerance = 0.8;
+// The x of a point removed by simplification.
+inline constexpr std::int32_t kRemovedMark = 2147483647;
+inline constexpr std::int32_t kPathLineLimit = 200;
+
+// A growable array of pixel points that grows by doubling and never shrinks.
+class VertexBuffer {
+ public:
+  VertexBuffer();
+  VertexBuffer(const VertexBuffer&) = delete;
+  VertexBuffer& operator=(const VertexBuffer&) = delete;
+  virtual ~VertexBuffer() = default;
+
+  // Makes room for `n` more points behind `end`.
+  void grow(std::size_t n);
+  void clear() { end = begin; }
+  std::size_t size() const { return static_cast<std::size_t>(end - begin); }
+  std::size_t capacity() const { return static_cast<std::size_t>(limit - begin); }
+
+  PixelPoint* begin = nullptr;
+  PixelPoint* end = nullptr;
+  PixelPoint* limit = nullptr;
+
+ private:
+  std::unique_ptr<PixelPoint[]> storage_;
+};
+
+struct FarthestPoint {
+  double distance = 0;
+  PixelPoint* far = nullptr;
+};
+
+class PathDataBuilder final : public ElementWriter {
+ public:
+  explicit PathDataBuilder(const ViewTransform& view) : ElementWriter(view) {}
+
+  // 1 when at least one part was written, else 0.
+  std::int32_t write(BlockWriter& writer, const ShapeRecord* record) override;
+  std::int32_t write(BlockWriter& writer, const PolyRecord& record);
+
+  // The steps of one part, exposed for tests and benchmarks: `loadPart`
+  // appends a part's vertices, `flushPart` writes what is buffered.
+  bool loadPart(std::int32_t count, const std::uint8_t* points);
+  void flushPart();
+  void beginRecord(BlockWriter& writer);
+  bool wroteAny() const { return wroteAny_; }
+  VertexBuffer& vertices() { return vertices_; }
+
+  static PixelPoint* removeRepeats(PixelPoint* first, PixelPoint* end);
+  // Marks the points to drop between `first` and `last` with kRemovedMark.
+  void simplify(PixelPoint* first, PixelPoint* last, double tolerance);
+  // `exact` when every coordinate difference of the run fits 32 bits.
+  static FarthestPoint farthestPoint(PixelPoint* first, PixelPoint* last, bool exact = true);
+
+ private:
+  void loadParts(const PolyRecord& record);
+  void writeSteps(const PixelPoint* first, const PixelPoint* end);
+
+  BlockWriter* writer_ = nullptr;
+  VertexBuffer vertices_;
+  bool startSubpath_ = true;
+  bool wroteAny_ = false;
+  bool exactRun_ = true;
+  std::vector<std::pair<PixelPoint*, PixelPoint*>> pending_;  // simplify's work stack
+};
+
+}  // namespace quillmap

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Every real fixture converts, at the default scale and at 600 pixels
+# across; each document is well-formed XML, and the 600-pixel one renders with
+# librsvg without a message (projected files are far too large at scale 1).
+set -u
+quillmap=$1
+data=$2
+for tool in xmllint rsvg-convert; do
+  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+out=$(mktemp -d "${PWD}/real-XXXXXX")
+trap 'rm -rf "$out"' EXIT
+failed=0
+for shp in "$data"/real/*/*.shp; do
+  name=$(basename "$shp" .shp)
+  svg="$out/$name.svg"
+  bad=0
+  for size in "" "-width=600"; do
+    if ! "$quillmap" -shp="$shp" -svg="$svg" $size >"$out/$name.out" 2>"$out/$name.err" ||
+       [ -s "$out/$name.err" ]; then
+      echo "FAIL $name $size: conversion: $(cat "$out/$name.out" "$out/$name.err")"; bad=1; break
+    fi
+    if ! xmllint --noout "$svg" 2>"$out/$name.xml"; then
+      echo "FAIL $name $size: not well-formed: $(head -3 "$out/$name.xml")"; bad=1; break
+    fi
+  done
+  [ $bad = 0 ] || { failed=1; continue; }
+  if ! rsvg-convert "$svg" -o "$out/$name.png" 2>"$out/$name.rsvg" || [ -s "$out/$name.rsvg" ]; then
+    echo "FAIL $name: librsvg: $(head -3 "$out/$name.rsvg")"; failed=1; continue
+  fi
+  echo "ok   $name"
+done
+exit $failed
