@@ -61,6 +61,7 @@ bool releaseAddressSpace(void* address, std::uint64_t size);
 // A hint that a view will be read once from front to back.
 void adviseSequential(const void* address, std::uint64_t size);
 
+// RegularFile only for a regular file itself, not a link to one.
 enum class PathKind { Missing, RegularFile, Other };
 PathKind pathKind(const char* path);
 // Moves `from` over `to`, replacing a file that is there.

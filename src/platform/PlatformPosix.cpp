@@ -149,8 +149,9 @@ void adviseSequential(const void* address, std::uint64_t size) {
 }
 
 PathKind pathKind(const char* path) {
+  // A link is not replaced by a file: /dev/stdout, for one, must stay what it is.
   struct stat st {};
-  if (::stat(path, &st) != 0) return PathKind::Missing;
+  if (::lstat(path, &st) != 0) return PathKind::Missing;
   return S_ISREG(st.st_mode) ? PathKind::RegularFile : PathKind::Other;
 }
 

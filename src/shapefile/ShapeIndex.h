@@ -1,0 +1,40 @@
+// The index file (.shx) of a shapefile: a 100-byte header like the main
+// file's, then one 8-byte entry a record, its offset and content length in
+// 16-bit words. The walk uses it only to find its feet again after bytes it
+// cannot step over.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "shapefile/ByteReader.h"
+
+namespace quillmap {
+
+class ShapeIndex {
+ public:
+  // None unless the header is sound: the file code, and a length that the
+  // file holds.
+  static std::optional<ShapeIndex> read(Bytes file);
+
+  std::uint64_t entryCount() const { return count_; }
+  // The byte offset of record `i` in the main file.
+  std::uint64_t recordOffset(std::uint64_t i) const;
+  // The first entry from `from` on whose record starts after byte
+  // `offset`, or entryCount().
+  std::uint64_t firstEntryAfter(std::uint64_t offset, std::uint64_t from = 0) const;
+
+ private:
+  Bytes entries_;
+  std::uint64_t count_ = 0;
+};
+
+// Hands the walk the index when it needs it, opening it at most once.
+class IndexSource {
+ public:
+  virtual ~IndexSource() = default;
+  // None when there is no usable index.
+  virtual const ShapeIndex* index() = 0;
+};
+
+}  // namespace quillmap
