@@ -16,18 +16,26 @@ namespace {
 
 void printLine(std::ostream& out, const char* text) { out << text << '\n' << std::flush; }
 
-// strtod's reading of the value; a value that is not wholly a number is
-// still used as strtod reads it, with a warning that says so.
-double readNumber(const char* name, const std::string& text, Diagnostics& diagnostics) {
+// strtod's reading of the value; false when the text is not wholly a
+// number, which is then still used as strtod reads it.
+bool readNumber(const std::string& text, double& value) {
   const char* begin = text.c_str();
   char* end = nullptr;
-  double value = std::strtod(begin, &end);
-  if (text.empty() || end != begin + text.size()) {
-    char number[kMaxGeneralChars];
-    std::string used(number, writeGeneral6(number, value));
-    diagnostics.warn(WarningKind::Option, std::string("-") + name + "=" + text +
-                                              " is not a number; " + used + " is used");
-  }
+  value = std::strtod(begin, &end);
+  return !text.empty() && end == begin + text.size();
+}
+
+void warnPartialNumber(Diagnostics& diagnostics, const char* name, const std::string& text,
+                       double used) {
+  char number[kMaxGeneralChars];
+  std::string shown(number, writeGeneral6(number, used));
+  diagnostics.warn(WarningKind::Option,
+                   std::string("-") + name + "=" + text + " is not a number; " + shown + " is used");
+}
+
+double readOption(const char* name, const std::string& text, Diagnostics& diagnostics) {
+  double value = 0;
+  if (!readNumber(text, value)) warnPartialNumber(diagnostics, name, text, value);
   return value;
 }
 
@@ -68,20 +76,24 @@ int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostrea
   Diagnostics diagnostics(&err);
   ShapeStyle style;
   if (const std::string* width = options.lookup("strokewidth")) {
-    style.strokeWidth = readNumber("strokewidth", *width, diagnostics);
+    style.strokeWidth = readOption("strokewidth", *width, diagnostics);
   }
   if (const std::string* color = options.lookup("strokecolor")) style.strokeColor = *color;
   if (const std::string* color = options.lookup("fillcolor")) style.fillColor = *color;
 
   ShapeConverter converter(*shp, *svg, diagnostics);
   if (uom != nullptr) {
-    converter.setUnitsPerMeter(readNumber("uom", *uom, diagnostics));
+    double value = 0;
+    const bool whole = readNumber(*uom, value);
+    converter.setUnitsPerMeter(value);
+    // The warning names the scale in use: a 0 read from the text means 1.
+    if (!whole) warnPartialNumber(diagnostics, "uom", *uom, converter.unitsPerMeter());
   } else {
     const std::string* width = options.lookup("width");
     const std::string* height = options.lookup("height");
     // One side alone sets that side; the other keeps the same scale.
-    double w = width ? readNumber("width", *width, diagnostics) : 0;
-    double h = height ? readNumber("height", *height, diagnostics) : 0;
+    double w = width ? readOption("width", *width, diagnostics) : 0;
+    double h = height ? readOption("height", *height, diagnostics) : 0;
     if (width || height) converter.setOutputSize(w, h);
   }
 

@@ -86,10 +86,14 @@ void ShapeConverter::computeView(Bytes header, ViewTransform& view) const {
     s = dx / outputWidth_;
     t = -(dy / outputHeight_);
   } else if (outputWidth_ != 0) {
-    s = dx / outputWidth_;  // the height follows at the same scale
+    // The height follows at the same scale; a box with no width to
+    // measure gives no scale, and then one world unit a pixel.
+    s = dx / outputWidth_;
+    if (s == 0) s = 1;
     t = -s;
   } else if (outputHeight_ != 0) {
     t = -(dy / outputHeight_);
+    if (t == 0) t = -1;
     s = -t;
   } else {
     s = 1;  // one world unit a pixel

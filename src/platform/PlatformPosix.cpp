@@ -42,7 +42,39 @@ ErrorCode lastError() { return static_cast<ErrorCode>(errno); }
 
 std::string errorText(ErrorCode code) { return std::strerror(static_cast<int>(code)); }
 
+namespace {
+
+// The descriptor that /dev/stdout, /dev/fd/N and /proc/self/fd/N stand for,
+// or -1. Such a target is written through a copy of that descriptor: a
+// fresh open would write from offset 0 of a file the shell redirected to,
+// under whatever the program prints there afterwards.
+int standardDescriptor(const char* path) {
+  if (std::strcmp(path, "/dev/stdout") == 0) return 1;
+  if (std::strcmp(path, "/dev/stderr") == 0) return 2;
+  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    std::size_t n = std::strlen(prefix);
+    if (std::strncmp(path, prefix, n) != 0) continue;
+    const char* digits = path + n;
+    if (*digits == 0 || std::strlen(digits) > 6) return -1;
+    int fd = 0;
+    for (const char* p = digits; *p; ++p) {
+      if (*p < '0' || *p > '9') return -1;
+      fd = fd * 10 + (*p - '0');
+    }
+    return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
 Handle openFile(const char* path, OpenMode mode) {
+  if (mode == OpenMode::WriteTruncate) {
+    int standard = standardDescriptor(path);
+    if (standard >= 0 && ::fcntl(standard, F_GETFD) >= 0) {
+      return fromDescriptor(::fcntl(standard, F_DUPFD_CLOEXEC, 0));
+    }
+  }
   int flags = O_CLOEXEC;
   switch (mode) {
     case OpenMode::ReadExisting: flags |= O_RDONLY; break;

@@ -1,0 +1,229 @@
+#include "platform/Platform.h"
+
+#include <cstring>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace quillmap::platform {
+
+const ErrorCode kEmptyFileError = ERROR_FILE_INVALID;
+const ErrorCode kFileNotFoundError = ERROR_FILE_NOT_FOUND;
+const ErrorCode kFileTooLargeError = ERROR_FILE_TOO_LARGE;
+
+namespace {
+
+HANDLE native(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
+Handle fromNative(HANDLE handle) { return reinterpret_cast<Handle>(handle); }
+
+DWORD high(std::uint64_t n) { return static_cast<DWORD>(n >> 32); }
+DWORD low(std::uint64_t n) { return static_cast<DWORD>(n); }
+
+bool fitsSize(std::uint64_t size) {
+  if (size <= SIZE_MAX) return true;
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return false;
+}
+
+// The length of the ANSI code page character at `p`: 2 for a lead byte
+// followed by its trail byte, otherwise 1. A lead byte cut off by the
+// terminator counts as a character of its own.
+std::size_t charLength(const char* p) {
+  return IsDBCSLeadByte(static_cast<BYTE>(*p)) && p[1] != '\0' ? 2 : 1;
+}
+
+char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameDoubleByte(const char* a, const char* b) {
+  if (a[0] == b[0] && a[1] == b[1]) return true;
+  char upperA[8];
+  char upperB[8];
+  int na = LCMapStringA(LOCALE_SYSTEM_DEFAULT, LCMAP_UPPERCASE, a, 2, upperA, sizeof upperA);
+  int nb = LCMapStringA(LOCALE_SYSTEM_DEFAULT, LCMAP_UPPERCASE, b, 2, upperB, sizeof upperB);
+  return na > 0 && na == nb && std::memcmp(upperA, upperB, static_cast<std::size_t>(na)) == 0;
+}
+
+// CON, NUL, COM1 and the other reserved names are devices in every folder
+// and with any extension; \\.\ names the device namespace itself.
+bool isDeviceName(const char* path) {
+  if ((path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/') &&
+      path[2] == '.' && (path[3] == '\\' || path[3] == '/')) {
+    return true;
+  }
+  const char* name = path;
+  for (const char* p = path; *p != '\0'; p += charLength(p)) {
+    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+  }
+  std::size_t length = 0;
+  while (name[length] != '\0' && name[length] != '.' && name[length] != ':') ++length;
+  while (length > 0 && name[length - 1] == ' ') --length;
+  if (length < 3 || length > 7) return false;
+  char stem[8] = {};
+  for (std::size_t i = 0; i < length; ++i) stem[i] = foldAscii(name[i]);
+  static const char* const kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
+  for (const char* device : kDevices) {
+    if (std::strcmp(stem, device) == 0) return true;
+  }
+  return length == 4 && (std::memcmp(stem, "com", 3) == 0 || std::memcmp(stem, "lpt", 3) == 0) &&
+         stem[3] >= '1' && stem[3] <= '9';
+}
+
+}  // namespace
+
+ErrorCode lastError() { return GetLastError(); }
+
+std::string errorText(ErrorCode code) {
+  char buffer[512];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           code, 0, buffer, sizeof buffer, nullptr);
+  std::string text(buffer, n);
+  // One line: inner line breaks become spaces, the trailing one goes.
+  for (char& c : text) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  if (text.empty()) text = "error " + std::to_string(code);
+  return text;
+}
+
+Handle openFile(const char* path, OpenMode mode) {
+  DWORD access = GENERIC_WRITE;
+  DWORD share = 0;
+  DWORD disposition = CREATE_ALWAYS;
+  switch (mode) {
+    case OpenMode::ReadExisting:
+      access = GENERIC_READ;
+      share = FILE_SHARE_READ;
+      disposition = OPEN_EXISTING;
+      break;
+    case OpenMode::ReadWriteAlways:
+      access = GENERIC_READ | GENERIC_WRITE;
+      disposition = OPEN_ALWAYS;
+      break;
+    case OpenMode::WriteExclusive: disposition = CREATE_NEW; break;
+    case OpenMode::WriteTruncate: disposition = CREATE_ALWAYS; break;
+  }
+  return fromNative(
+      CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool closeHandle(Handle handle) {
+  if (!isValid(handle)) return false;
+  return CloseHandle(native(handle)) != 0;
+}
+
+bool fileSize(Handle file, std::uint64_t& size) {
+  DWORD sizeHigh = 0;
+  SetLastError(NO_ERROR);
+  DWORD sizeLow = GetFileSize(native(file), &sizeHigh);
+  if (sizeLow == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return false;
+  size = std::uint64_t{sizeHigh} << 32 | sizeLow;
+  return true;
+}
+
+bool setFileLength(Handle file, std::uint64_t length) {
+  LONG distanceHigh = static_cast<LONG>(high(length));
+  SetLastError(NO_ERROR);
+  DWORD result =
+      SetFilePointer(native(file), static_cast<LONG>(low(length)), &distanceHigh, FILE_BEGIN);
+  if (result == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return false;
+  return SetEndOfFile(native(file)) != 0;
+}
+
+bool writeFile(Handle file, const void* bytes, std::uint32_t count) {
+  const char* p = static_cast<const char*>(bytes);
+  while (count > 0) {
+    DWORD written = 0;
+    if (!WriteFile(native(file), p, count, &written, nullptr)) return false;
+    if (written == 0) {
+      SetLastError(ERROR_DISK_FULL);
+      return false;
+    }
+    p += written;
+    count -= written;
+  }
+  return true;
+}
+
+Handle createMapping(Handle file, std::uint64_t size, bool writable) {
+  HANDLE mapping = CreateFileMappingA(native(file), nullptr, writable ? PAGE_READWRITE : PAGE_READONLY,
+                                      high(size), low(size), nullptr);
+  return mapping == nullptr ? kNoHandle : fromNative(mapping);
+}
+
+void* mapView(Handle mapping, std::uint64_t size, bool writable, void* base) {
+  if (!fitsSize(size)) return nullptr;
+  DWORD access = writable ? FILE_MAP_WRITE : FILE_MAP_READ;
+  auto length = static_cast<SIZE_T>(size);
+  if (base == nullptr) return MapViewOfFile(native(mapping), access, 0, 0, length);
+  return MapViewOfFileEx(native(mapping), access, 0, 0, length, base);
+}
+
+bool unmapView(void* address, std::uint64_t) { return UnmapViewOfFile(address) != 0; }
+
+void* reserveAddressSpace(void* address, std::uint64_t size) {
+  if (!fitsSize(size)) return nullptr;
+  void* result = VirtualAlloc(address, static_cast<SIZE_T>(size), MEM_RESERVE, PAGE_READWRITE);
+  if (result != nullptr && address != nullptr && result != address) {
+    // An address off the allocation granularity is rounded down.
+    VirtualFree(result, 0, MEM_RELEASE);
+    SetLastError(ERROR_INVALID_ADDRESS);
+    return nullptr;
+  }
+  return result;
+}
+
+bool releaseAddressSpace(void* address, std::uint64_t) {
+  return VirtualFree(address, 0, MEM_RELEASE) != 0;
+}
+
+void adviseSequential(const void*, std::uint64_t) {}
+
+PathKind pathKind(const char* path) {
+  if (isDeviceName(path)) return PathKind::Other;
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Missing;
+  // A link is not replaced by a file but written through, as elsewhere.
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) {
+    return PathKind::Other;
+  }
+  return PathKind::RegularFile;
+}
+
+bool replaceFile(const char* from, const char* to) {
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool removeFile(const char* path) { return DeleteFileA(path) != 0; }
+
+// Arguments arrive in the ANSI code page, where a trail byte of a
+// double-byte character may look like an ASCII character.
+const char* findEquals(const char* text) {
+  for (const char* p = text; *p != '\0'; p += charLength(p)) {
+    if (*p == '=') return p;
+  }
+  return nullptr;
+}
+
+bool namesEqual(const char* a, const char* b) {
+  for (;;) {
+    std::size_t na = charLength(a);
+    std::size_t nb = charLength(b);
+    if (na != nb) return false;
+    if (na == 2) {
+      if (!sameDoubleByte(a, b)) return false;
+    } else {
+      if (foldAscii(*a) != foldAscii(*b)) return false;
+      if (*a == '\0') return true;
+    }
+    a += na;
+    b += nb;
+  }
+}
+
+}  // namespace quillmap::platform

@@ -1,0 +1,381 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/ProgramDriver.h"
+#include "support/ShapefileBuilder.h"
+#include "support/TempDir.h"
+
+namespace quillmap {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+using testing::ShapefileBuilder;
+using testing::TempDir;
+using testing::writeFile;
+
+const char kUsage[] =
+    "Quillmap Version: 0.2\n"
+    "Usage:\n"
+    "\tQuillmap -/shp=xxx -/svg=xxx [-/uom=xxx] [-/width] [-/height]\n"
+    "\t[-/strokewidth] [-/strokecolor] [-/fillcolor]\n"
+    "\t-shp=xxx 'xxx' means input shape file path.\n"
+    "\t-svg=xxx 'xxx' means output svg file path.\n"
+    "\t-uom=xxx 'xxx' means unit of meter in svg file.\n"
+    "\t-width=xxx 'xxx' means output svg width, ignored if uom parameter used.\n"
+    "\t-height=xxx 'xxx' means output svg height, ignored if uom parameter used.\n"
+    "\t-strokewidth=xxx 'xxx' means shape border width, default is 1.0.\n"
+    "\t-strokecolor=xxx 'xxx' means shape border color, default is black.\n"
+    "\t-fillcolor=xxx 'xxx' means shape fill color, default is none.\n";
+const char kSuccess[] = "Conver shp to svg successful.\n";
+const char kFailure[] = "Conver shp to svg failed.\n";
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Result run(const std::vector<std::string>& arguments) {
+  std::vector<const char*> argv{"quillmap"};
+  for (const std::string& a : arguments) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  int status = runProgram(static_cast<int>(argv.size()), argv.data(), out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::size_t lineCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+std::string systemMessage(int code) { return std::strerror(code); }
+
+// A polygon filling the box (100, 200)-(300, 250): 200 x 50 world units.
+class DriverTest : public ::testing::Test {
+ protected:
+  DriverTest() {
+    ShapefileBuilder()
+        .poly(5, {{{100, 200}, {100, 250}, {300, 250}, {300, 200}, {100, 200}}})
+        .write(dir.file("map.shp"));
+  }
+
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Runs a conversion of the box with extra options; returns the document.
+  std::string convertWith(const std::vector<std::string>& options, Result* result = nullptr) {
+    std::vector<std::string> arguments{"-shp=" + shp, "-svg=" + svg};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    Result r = run(arguments);
+    if (result) *result = r;
+    EXPECT_EQ(r.status, kExitSuccess) << r.err;
+    EXPECT_EQ(r.out, kSuccess);
+    return fs::exists(svg) ? readFile(svg) : std::string();
+  }
+
+  TempDir dir;
+  std::string shp = dir.file("map");
+  std::string svg = dir.file("out.svg");
+  std::string missing = dir.file("missing");
+};
+
+std::pair<int, int> svgSize(const std::string& document) {
+  std::smatch m;
+  static const std::regex tag("<svg width=\"(-?\\d+)\" height=\"(-?\\d+)\"");
+  if (!std::regex_search(document, m, tag)) return {-1, -1};
+  return {std::stoi(m[1]), std::stoi(m[2])};
+}
+
+std::string styleOf(const std::string& document) {
+  std::smatch m;
+  static const std::regex group("<g style='([^']*)'>");
+  return std::regex_search(document, m, group) ? m[1].str() : "<no group>";
+}
+
+TEST(Driver, UsageTextByteForByte) {
+  std::ostringstream out;
+  printUsage(out);
+  EXPECT_EQ(out.str(), kUsage);
+  EXPECT_EQ(lineCount(out.str()), 12u);
+}
+
+// What each command line leads to: the usage text, or a conversion that
+// succeeds or fails, with the exit status that tells them apart.
+TEST_F(DriverTest, CommandLines) {
+  enum Outcome { Usage, Success, Failure };
+  struct Case {
+    std::vector<std::string> arguments;
+    Outcome outcome;
+    int status;
+  };
+  const Case cases[] = {
+      {{}, Usage, kExitUsage},
+      {{"-shp={shp}"}, Usage, kExitUsage},
+      {{"-shp={shp}", "-x=1"}, Usage, kExitUsage},             // no svg
+      {{"-shp", "-svg={svg}", "-x=1"}, Usage, kExitUsage},     // shp without a value
+      {{"-shp={shp}", "-svg"}, Usage, kExitUsage},             // svg without a value
+      {{"-shp={shp}", "-svg={svg}", "-h"}, Usage, kExitSuccess},
+      {{"-shp={shp}", "-svg={svg}", "-H=1"}, Usage, kExitSuccess},
+      {{"-shp={shp}", "-svg={svg}", "/?"}, Usage, kExitSuccess},
+      {{"-shp={shp}", "-svg={svg}", "help"}, Usage, kExitSuccess},
+      {{"/HELP=no", "-shp={shp}", "-svg={svg}"}, Usage, kExitSuccess},
+      {{"-h"}, Usage, kExitSuccess},
+      {{"-?", "-x"}, Usage, kExitSuccess},
+      {{"-shp={shp}", "-svg={svg}", "--help"}, Success, kExitSuccess},  // name "-help"
+      {{"-shp={shp}", "-svg={svg}", "-hh", "-x=1"}, Success, kExitSuccess},
+      {{"-shp={shp}", "-svg={svg}"}, Success, kExitSuccess},
+      {{"-shp={shp}.shp", "-svg={svg}"}, Success, kExitSuccess},
+      {{"-svg={svg}", "-shp={shp}"}, Success, kExitSuccess},
+      {{"shp={shp}", "svg={svg}"}, Success, kExitSuccess},
+      {{"-SHP={shp}", "/SVG={svg}"}, Success, kExitSuccess},
+      {{"-shp={shp}", "-svg={svg}", "-shp={missing}"}, Success, kExitSuccess},  // first wins
+      {{"-shp={missing}", "-svg={svg}", "-shp={shp}"}, Failure, kExitFailure},
+      {{"-shp={missing}", "-svg={svg}"}, Failure, kExitFailure},
+      {{"-shp={shp}", "-svg="}, Failure, kExitFailure},  // an empty path is no file name
+  };
+  auto expand = [&](std::string text) {
+    for (const auto& [key, value] :
+         {std::pair<std::string, std::string>{"{shp}", shp}, {"{svg}", svg}, {"{missing}", missing}}) {
+      if (auto at = text.find(key); at != std::string::npos) text.replace(at, key.size(), value);
+    }
+    return text;
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments;
+    std::string trace;
+    for (const std::string& a : c.arguments) {
+      arguments.push_back(expand(a));
+      trace += a + " ";
+    }
+    SCOPED_TRACE(trace);
+    Result r = run(arguments);
+    EXPECT_EQ(r.status, c.status);
+    switch (c.outcome) {
+      case Usage:
+        EXPECT_EQ(r.out, kUsage);
+        EXPECT_EQ(r.err, "");
+        EXPECT_FALSE(fs::exists(svg));  // the usage text converts nothing
+        break;
+      case Success:
+        EXPECT_EQ(r.out, kSuccess);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(svgSize(readFile(svg)), std::make_pair(200, 50));
+        break;
+      case Failure:
+        EXPECT_EQ(r.out, kFailure);
+        EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+        EXPECT_EQ(r.err.rfind("quillmap: ", 0), 0u) << r.err;
+        EXPECT_FALSE(fs::exists(svg));
+        break;
+    }
+    fs::remove(svg);
+  }
+}
+
+TEST_F(DriverTest, InputArgumentAndOutputPathAreUsedAsTyped) {
+  std::string target = dir.file("plain");  // no extension is added to the output
+  Result r = run({"shp=" + shp, "svg=" + target});
+  EXPECT_EQ(r.status, kExitSuccess);
+  EXPECT_EQ(files(), (std::vector<std::string>{"map.shp", "plain"}));
+  EXPECT_EQ(readFile(target).rfind("<?xml", 0), 0u);
+}
+
+// The svg tag gives the pixel size of the 200 x 50 box under the view.
+TEST_F(DriverTest, ScaleAndSizeOptions) {
+  struct Case {
+    std::vector<std::string> options;
+    int width;
+    int height;
+  };
+  const Case cases[] = {
+      {{}, 200, 50},  // one world unit a pixel
+      {{"-uom=2"}, 400, 100},
+      {{"-uom=0.5"}, 100, 25},
+      {{"-uom=0"}, 200, 50},
+      {{"-uom=2", "-width=800", "-height=600"}, 400, 100},  // the scale wins
+      {{"-uom", "-width=800", "-height=600"}, 800, 600},    // no value: not given
+      {{"-width=800", "-height=600"}, 800, 600},
+      {{"-width=800"}, 800, 200},   // the height follows at the same scale
+      {{"-height=100"}, 400, 100},  // and the width
+      {{"-width=800", "-height"}, 800, 200},
+      {{"/WIDTH=800", "-Height=600"}, 800, 600},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const std::string& o : c.options) trace += o + " ";
+    SCOPED_TRACE(trace);
+    Result r;
+    std::string document = convertWith(c.options, &r);
+    EXPECT_EQ(svgSize(document), std::make_pair(c.width, c.height));
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+// A value that is not wholly a number is used as strtod reads it, and one
+// warning line says so.
+TEST_F(DriverTest, NumbersThatAreNotWhollyNumbersWarn) {
+  struct Case {
+    std::vector<std::string> options;
+    std::pair<int, int> size;
+    std::string style;
+    std::string err;
+  };
+  const std::string plain = "stroke:#000000;stroke-width:1;fill:none";
+  const Case cases[] = {
+      {{"-uom=abc"}, {200, 50}, plain, "quillmap: warning: -uom=abc is not a number; 1 is used\n"},
+      {{"-uom=2x"}, {400, 100}, plain, "quillmap: warning: -uom=2x is not a number; 2 is used\n"},
+      {{"-strokewidth=2.5mm"},
+       {200, 50},
+       "stroke:#000000;stroke-width:2.5;fill:none",
+       "quillmap: warning: -strokewidth=2.5mm is not a number; 2.5 is used\n"},
+      {{"-strokewidth=abc"},
+       {200, 50},
+       "stroke:#000000;stroke-width:0;fill:none",
+       "quillmap: warning: -strokewidth=abc is not a number; 0 is used\n"},
+      {{"-strokewidth="},
+       {200, 50},
+       "stroke:#000000;stroke-width:0;fill:none",
+       "quillmap: warning: -strokewidth= is not a number; 0 is used\n"},
+      {{"-width=800px", "-height=600"},
+       {800, 600},
+       plain,
+       "quillmap: warning: -width=800px is not a number; 800 is used\n"},
+      // Whole numbers in any form pass without a word.
+      {{"-strokewidth=-2"}, {200, 50}, "stroke:#000000;stroke-width:-2;fill:none", ""},
+      {{"-uom=2e0"}, {400, 100}, plain, ""},
+      // The size options are not read at all when a scale is given.
+      {{"-uom=2", "-width=abc", "-height=abc"}, {400, 100}, plain, ""},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const std::string& o : c.options) trace += o + " ";
+    SCOPED_TRACE(trace);
+    Result r;
+    std::string document = convertWith(c.options, &r);
+    EXPECT_EQ(svgSize(document), c.size);
+    EXPECT_EQ(styleOf(document), c.style);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST_F(DriverTest, ColoursReachTheStyleText) {
+  EXPECT_EQ(styleOf(convertWith({"-strokecolor=red", "-fillcolor=#ff0"})),
+            "stroke:red;stroke-width:1;fill:#ff0");
+  EXPECT_EQ(styleOf(convertWith({"-strokecolor=", "-fillcolor=", "-strokewidth=0.5"})),
+            "stroke:;stroke-width:0.5;fill:");
+  EXPECT_EQ(styleOf(convertWith({"-fillcolor=a'b"})), "stroke:#000000;stroke-width:1;fill:a&#39;b");
+  // A byte above 127 is the character of that value, two bytes of UTF-8.
+  EXPECT_EQ(styleOf(convertWith({"-fillcolor=caf\xE9"})),
+            "stroke:#000000;stroke-width:1;fill:caf\xC3\xA9");
+  // No fixed buffer cuts a long style text short.
+  const std::string longColour(5000, 'x');
+  EXPECT_EQ(styleOf(convertWith({"-strokecolor=" + longColour})),
+            "stroke:" + longColour + ";stroke-width:1;fill:none");
+}
+
+// Each failure prints the failure line and one line that names the reason.
+TEST_F(DriverTest, FailureReasons) {
+  writeFile(dir.file("code.shp"), std::string(ShapefileBuilder().string()).replace(0, 4, "\0\0\x04\xD2", 4));
+  writeFile(dir.file("short.shp"), ShapefileBuilder().string().substr(0, 50));
+  writeFile(dir.file("empty.shp"), "");
+  fs::create_directory(dir.file("folder.shp"));
+
+  struct Case {
+    std::string shp;
+    std::string svg;
+    std::vector<std::string> reasonHolds;
+  };
+  const Case cases[] = {
+      {missing, svg, {"'" + missing + ".shp'", systemMessage(ENOENT)}},
+      {dir.file("code"), svg, {"'" + dir.file("code.shp") + "'", "1234"}},
+      {dir.file("short"), svg, {"'" + dir.file("short.shp") + "'", "50 bytes"}},
+      {dir.file("empty"), svg, {"'" + dir.file("empty.shp") + "'", "empty"}},
+      {dir.file("folder"), svg, {"'" + dir.file("folder.shp") + "'", systemMessage(EISDIR)}},
+      {shp, dir.file("no/out.svg"), {"'" + dir.file("no/out.svg") + "'", systemMessage(ENOENT)}},
+      {shp, dir.path().string(), {"'" + dir.path().string() + "'", systemMessage(EISDIR)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shp + " -> " + c.svg);
+    Result r = run({"-shp=" + c.shp, "-svg=" + c.svg});
+    EXPECT_EQ(r.status, kExitFailure);
+    EXPECT_EQ(r.out, kFailure);
+    EXPECT_EQ(lineCount(r.err), 1u) << r.err;
+    EXPECT_EQ(r.err.rfind("quillmap: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+    for (const std::string& part : c.reasonHolds) {
+      EXPECT_NE(r.err.find(part), std::string::npos) << r.err << " lacks " << part;
+    }
+    EXPECT_FALSE(fs::exists(svg));
+  }
+}
+
+// The target is replaced only by a complete document, and no temporary
+// file is left behind either way.
+TEST_F(DriverTest, TargetIsReplacedOnlyOnSuccess) {
+  writeFile(svg, "old");
+  writeFile(dir.file("code.shp"), std::string(100, '\0'));
+  const std::vector<std::string> before = files();
+
+  for (const std::string& input : {missing, dir.file("code")}) {
+    Result r = run({"-shp=" + input, "-svg=" + svg});
+    EXPECT_EQ(r.status, kExitFailure) << input;
+    EXPECT_EQ(readFile(svg), "old") << input;
+    EXPECT_EQ(files(), before) << input;
+  }
+
+  Result r = run({"-shp=" + shp, "-svg=" + svg});
+  EXPECT_EQ(r.status, kExitSuccess) << r.err;
+  EXPECT_EQ(files(), before);
+  std::string document = readFile(svg);
+  EXPECT_EQ(document.rfind("<?xml", 0), 0u);
+  EXPECT_EQ(document.substr(document.size() - 10), "</g></svg>");
+}
+
+// A device is written in place; a full disk fails the conversion.
+TEST_F(DriverTest, WriteErrorFailsTheConversion) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  Result r = run({"-shp=" + shp, "-svg=/dev/full"});
+  EXPECT_EQ(r.status, kExitFailure);
+  EXPECT_EQ(r.out, kFailure);
+  EXPECT_EQ(r.err, "quillmap: cannot write '/dev/full': " + systemMessage(ENOSPC) + "\n");
+}
+
+// A pipe is written in place, not replaced by a file.
+TEST_F(DriverTest, PipeTargetIsWrittenInPlace) {
+  std::string fifo = dir.file("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  Result r = run({"-shp=" + shp, "-svg=" + fifo});
+  std::string received(65536, '\0');
+  ssize_t n = ::read(reader, received.data(), received.size());
+  ::close(reader);
+  EXPECT_EQ(r.status, kExitSuccess) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  ASSERT_GT(n, 0);
+  received.resize(static_cast<std::size_t>(n));
+  EXPECT_EQ(svgSize(received), std::make_pair(200, 50));
+  EXPECT_EQ(received.substr(received.size() - 10), "</g></svg>");
+}
+
+}  // namespace
+}  // namespace quillmap

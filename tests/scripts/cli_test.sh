@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The program as a user runs it: exit statuses, the texts on standard output,
+# a quiet standard error on success, and a document written to a pipe.
+set -u
+quillmap=$1
+data=$2
+shp="$data/real/postgis_polygon/postgis_polygon.shp"
+[ -f "$shp" ] || { echo "skipped: $shp is missing"; exit 77; }
+out=$(mktemp -d "${PWD}/cli-XXXXXX")
+trap 'rm -rf "$out"' EXIT
+failed=0
+
+fail() { echo "FAIL $*"; failed=1; }
+
+# run NAME EXPECTED-STATUS ARGUMENTS...: standard output and error go to
+# $out/NAME.out and $out/NAME.err.
+run() {
+  local name=$1 expected=$2
+  shift 2
+  "$quillmap" "$@" >"$out/$name.out" 2>"$out/$name.err"
+  local status=$?
+  [ "$status" = "$expected" ] || fail "$name: exit status $status, not $expected"
+}
+
+usage_first_line='Quillmap Version: 0.2'
+
+run none 2
+[ "$(head -1 "$out/none.out")" = "$usage_first_line" ] || fail "none: no usage text"
+[ "$(wc -l <"$out/none.out")" = 12 ] || fail "none: usage text is not 12 lines"
+[ -s "$out/none.err" ] && fail "none: standard error: $(cat "$out/none.err")"
+
+run incomplete 2 -shp="$shp" -x=1
+cmp -s "$out/none.out" "$out/incomplete.out" || fail "incomplete: not the usage text"
+
+run help 0 -shp="$shp" -svg="$out/help.svg" -h
+cmp -s "$out/none.out" "$out/help.out" || fail "help: not the usage text"
+[ -e "$out/help.svg" ] && fail "help: an output file was created"
+
+run ok 0 -shp="$shp" -svg="$out/ok.svg" -width=300
+[ "$(cat "$out/ok.out")" = "Conver shp to svg successful." ] || fail "ok: $(cat "$out/ok.out")"
+[ -s "$out/ok.err" ] && fail "ok: standard error: $(cat "$out/ok.err")"
+head -c 5 "$out/ok.svg" | grep -q '^<?xml' || fail "ok: no document"
+[ "$(tail -c 10 "$out/ok.svg")" = "</g></svg>" ] || fail "ok: document not closed"
+
+run missing 1 -shp="$out/missing.shp" -svg="$out/missing.svg"
+[ "$(cat "$out/missing.out")" = "Conver shp to svg failed." ] || fail "missing: $(cat "$out/missing.out")"
+[ "$(wc -l <"$out/missing.err")" = 1 ] || fail "missing: not one reason line: $(cat "$out/missing.err")"
+grep -q "^quillmap: .*$out/missing.shp" "$out/missing.err" || fail "missing: $(cat "$out/missing.err")"
+[ -e "$out/missing.svg" ] && fail "missing: an output file was left"
+
+# Standard output is a pipe here, so the document is written in place and
+# followed by the result line.
+"$quillmap" -shp="$shp" -svg=/dev/stdout -width=300 2>"$out/stdout.err" | cat >"$out/stdout.out"
+status=${PIPESTATUS[0]}
+[ "$status" = 0 ] || fail "stdout: exit status $status"
+[ -s "$out/stdout.err" ] && fail "stdout: standard error: $(cat "$out/stdout.err")"
+{ cat "$out/ok.svg"; cat "$out/ok.out"; } | cmp -s - "$out/stdout.out" ||
+  fail "stdout: standard output is not the document and the result line"
+
+# Standard output redirected to a file: the document and then the result
+# line, neither written over the other.
+"$quillmap" -shp="$shp" -svg=/dev/stdout -width=300 >"$out/redirect.out" 2>"$out/redirect.err"
+[ $? = 0 ] || fail "redirect: exit status"
+{ cat "$out/ok.svg"; cat "$out/ok.out"; } | cmp -s - "$out/redirect.out" ||
+  fail "redirect: standard output is not the document and the result line"
+[ -L /dev/stdout ] || fail "redirect: /dev/stdout was replaced"
+
+[ "$failed" = 0 ] && echo "ok"
+exit $failed
