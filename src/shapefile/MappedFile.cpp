@@ -48,9 +48,11 @@ void MappedFile::openReadWrite(const char* path, std::int32_t reserveBytes) {
 
   std::uint64_t size = 0;
   if (!platform::fileSize(fileHandle, size)) fail();
-  // The sizes are 32-bit: a file whose mapping would not fit one is refused
-  // before anything can change it.
-  if (size > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max() - kGranule)) {
+  // The sizes are 32-bit: a file whose mapping and the granule of tail
+  // behind it would not fit one is refused before anything can change it.
+  constexpr std::uint64_t kLargestMapped =
+      static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max() / kGranule - 1) * kGranule;
+  if (size > kLargestMapped) {
     platform::closeHandle(fileHandle);
     fileHandle = platform::kNoHandle;
     throw platform::kFileTooLargeError;
