@@ -174,7 +174,8 @@ bool ShapeConverter::writeDocument(platform::Handle output, const ShapeStyle& st
     return false;
   }
   FileBlockWriter writer(output);
-  bool ok = writeDocument(input.bytes(), writer, style);
+  FileIndexSource index(paths_.shxPath);
+  bool ok = writeDocument(input.bytes(), writer, style, &index);
   if (ok && !writer.allWritesOk()) {
     diagnostics_.error("cannot write " + quoted(svgPath_) + ": " +
                        platform::errorText(writer.firstError()));
@@ -183,7 +184,8 @@ bool ShapeConverter::writeDocument(platform::Handle output, const ShapeStyle& st
   return ok;
 }
 
-bool ShapeConverter::writeDocument(Bytes file, BlockWriter& writer, const ShapeStyle& style) {
+bool ShapeConverter::writeDocument(Bytes file, BlockWriter& writer, const ShapeStyle& style,
+                                   IndexSource* index) {
   if (file.size() < kHeaderSize) {
     diagnostics_.error(quoted(paths_.shpPath) + " is not a shapefile: it has " +
                        std::to_string(file.size()) + " bytes, fewer than a 100-byte header");
@@ -199,7 +201,7 @@ bool ShapeConverter::writeDocument(Bytes file, BlockWriter& writer, const ShapeS
   {
     SvgDocumentWriter document(writer, view, diagnostics_);
     document.openGroup(style.styleText());
-    RecordWalker walker(file, diagnostics_);
+    RecordWalker walker(file, diagnostics_, index);
     ShapeRecord record;
     while (walker.next(record)) document.writeRecord(record);
     writer.writeAscii("</g>");

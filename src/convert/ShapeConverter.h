@@ -9,6 +9,7 @@
 #include "convert/ViewTransform.h"
 #include "platform/Platform.h"
 #include "shapefile/ByteReader.h"
+#include "shapefile/ShapeIndex.h"
 #include "svg/BlockWriter.h"
 
 namespace quillmap {
@@ -41,7 +42,9 @@ class ShapeConverter {
   // The target is replaced only by a complete document.
   bool convert(const ShapeStyle& style);
   // The conversion proper, from the main file's bytes to a block writer.
-  bool writeDocument(Bytes file, BlockWriter& writer, const ShapeStyle& style);
+  // The index, when given, lets the walk step over bytes between records.
+  bool writeDocument(Bytes file, BlockWriter& writer, const ShapeStyle& style,
+                     IndexSource* index = nullptr);
 
   const std::string& svgPath() const { return svgPath_; }
   const ShapefilePaths& paths() const { return paths_; }

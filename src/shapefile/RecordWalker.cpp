@@ -1,56 +1,86 @@
 #include "shapefile/RecordWalker.h"
 
-#include <string>
-
 namespace quillmap {
 
-RecordWalker::RecordWalker(Bytes file, WarningSink& warnings)
-    : file_(file), warnings_(warnings), headerEnd_(recordsEnd(file)) {}
+RecordWalker::RecordWalker(Bytes file, WarningSink& warnings, IndexSource* index)
+    : file_(file), warnings_(warnings), index_(index), headerEnd_(recordsEnd(file)) {}
 
-void RecordWalker::endWalk(const char* why) {
+std::string RecordWalker::here() const {
+  return "record " + std::to_string(number_ + 1) + " at byte " + std::to_string(offset_);
+}
+
+void RecordWalker::endWalk(const std::string& why) {
   done_ = true;
-  warnings_.warn(WarningKind::WalkEnded, "record " + std::to_string(number_ + 1) + " at byte " +
-                                             std::to_string(offset_) + ": " + why +
-                                             "; the records after it are not read");
+  warnings_.warn(WarningKind::WalkEnded, here() + ": " + why + "; the records after it are not read");
+}
+
+bool RecordWalker::resync(const std::string& why) {
+  const ShapeIndex* index = index_ ? index_->index() : nullptr;
+  if (index == nullptr) return false;
+  for (std::uint64_t entry = index->firstEntryAfter(offset_, indexCursor_);
+       entry < index->entryCount(); entry = index->firstEntryAfter(offset_, entry + 1)) {
+    std::uint64_t target = index->recordOffset(entry);
+    // Only a record header wholly inside the file is a place to go on from.
+    if (target < kHeaderSize || !fits(file_, target, kRecordHeaderSize)) continue;
+    if (headerEnd_ <= 0 || target >= static_cast<std::uint64_t>(headerEnd_)) return false;
+    warnings_.warn(WarningKind::IndexResync, here() + ": " + why +
+                                                 "; going on from the index, at record " +
+                                                 std::to_string(entry + 1) + " at byte " +
+                                                 std::to_string(target));
+    offset_ = target;
+    number_ = entry;
+    indexCursor_ = entry;
+    return true;
+  }
+  return false;
 }
 
 bool RecordWalker::next(ShapeRecord& record) {
-  if (done_) return false;
-  // Records start before the header's end; bytes after it are not records.
-  if (headerEnd_ <= 0 || offset_ >= static_cast<std::uint64_t>(headerEnd_)) {
-    done_ = true;
-    return false;
+  while (!done_) {
+    // Records start before the header's end; bytes after it are not records.
+    if (headerEnd_ <= 0 || offset_ >= static_cast<std::uint64_t>(headerEnd_)) {
+      done_ = true;
+      return false;
+    }
+    const std::uint64_t left = file_.size() - offset_;  // offset_ never passes the file's end
+    if (left == 0) {
+      done_ = true;
+      warnings_.warn(WarningKind::WalkEnded,
+                     here() + ": the file ends here, before the " + std::to_string(headerEnd_) +
+                         " bytes its header gives; " + std::to_string(number_) + " records read");
+      return false;
+    }
+    if (left < kRecordHeaderSize) {
+      endWalk("the record header is cut off by the end of the file");
+      return false;
+    }
+    const std::int32_t contentWords = loadBigInt32(file_.data() + offset_ + 4);
+    if (contentWords < 0) {
+      std::string why = "its content length " + std::to_string(contentWords) + " is negative";
+      if (!resync(why)) endWalk(why);
+      continue;
+    }
+    const std::uint64_t size = kRecordHeaderSize + 2 * std::uint64_t(contentWords);
+    if (size > left) {
+      std::string why = "its content of " + std::to_string(size - kRecordHeaderSize) +
+                        " bytes runs past the end of the file";
+      if (!resync(why)) endWalk(why);
+      continue;
+    }
+    if (size >= kRecordHeaderSize + 4) {
+      const std::int32_t type = loadLittleInt32(file_.data() + offset_ + kRecordHeaderSize);
+      if (!isKnownShapeType(type) &&
+          resync("shape type " + std::to_string(type) + " is not a shapefile type")) {
+        continue;
+      }
+    }
+    record.bytes = file_.subspan(offset_, size);
+    record.offset = offset_;
+    record.number = ++number_;
+    offset_ += size;
+    return true;
   }
-  std::uint64_t left = file_.size() - offset_;  // offset_ never passes the file's end
-  if (left == 0) {
-    done_ = true;
-    warnings_.warn(WarningKind::WalkEnded,
-                   "the file ends at byte " + std::to_string(offset_) + ", before the " +
-                       std::to_string(headerEnd_) + " bytes its header gives; " +
-                       std::to_string(number_) + " records read");
-    return false;
-  }
-  if (left < kRecordHeaderSize) {
-    endWalk("the record header is cut off by the end of the file");
-    return false;
-  }
-  std::int32_t contentWords = loadBigInt32(file_.data() + offset_ + 4);
-  if (contentWords < 0) {
-    endWalk(("its content length " + std::to_string(contentWords) + " is negative").c_str());
-    return false;
-  }
-  std::uint64_t size = kRecordHeaderSize + 2 * std::uint64_t(contentWords);
-  if (size > left) {
-    endWalk(("its content of " + std::to_string(size - kRecordHeaderSize) +
-             " bytes runs past the end of the file")
-                .c_str());
-    return false;
-  }
-  record.bytes = file_.subspan(offset_, size);
-  record.offset = offset_;
-  record.number = ++number_;
-  offset_ += size;
-  return true;
+  return false;
 }
 
 }  // namespace quillmap

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <optional>
 
+#include <string>
+
 #include "shapefile/ByteReader.h"
+#include "shapefile/MappedFile.h"
 
 namespace quillmap {
 
@@ -35,6 +38,19 @@ class IndexSource {
   virtual ~IndexSource() = default;
   // None when there is no usable index.
   virtual const ShapeIndex* index() = 0;
+};
+
+// The index file beside the main file, mapped on first use.
+class FileIndexSource final : public IndexSource {
+ public:
+  explicit FileIndexSource(std::string path) : path_(std::move(path)) {}
+  const ShapeIndex* index() override;
+
+ private:
+  std::string path_;
+  bool tried_ = false;
+  MappedFile file_;
+  std::optional<ShapeIndex> index_;
 };
 
 }  // namespace quillmap

@@ -18,7 +18,7 @@ const char16_t* CoordinateFormatter::format(const ShapeRecord* record) {
   std::optional<WorldPoint> point = firstPoint(*record);
   if (!point) return nullptr;
   PixelPoint pixel = view_.toPixel(point->x, point->y);
-  char buffer[24];
+  char buffer[2 * 21 + 2];  // room for writeInt's widest range
   char* end;
   if (mode_ == kXY) {
     end = writeInt(buffer, pixel.x);

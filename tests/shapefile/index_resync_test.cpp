@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "convert/Diagnostics.h"
+#include "convert/ShapeConverter.h"
+#include "shapefile/RecordWalker.h"
+#include "shapefile/ShapeIndex.h"
+#include "support/ShapefileBuilder.h"
+#include "support/TempDir.h"
+
+namespace quillmap {
+namespace {
+
+using testing::ShapefileBuilder;
+
+void putBig(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+  out[at] = static_cast<std::uint8_t>(v >> 24);
+  out[at + 1] = static_cast<std::uint8_t>(v >> 16);
+  out[at + 2] = static_cast<std::uint8_t>(v >> 8);
+  out[at + 3] = static_cast<std::uint8_t>(v);
+}
+
+// An index of records at the given byte offsets, each of `contentWords`.
+std::vector<std::uint8_t> indexOf(const std::vector<std::uint64_t>& offsets,
+                                  std::uint32_t contentWords = 10) {
+  std::vector<std::uint8_t> shx(100 + 8 * offsets.size(), 0);
+  putBig(shx, 0, 9994);
+  putBig(shx, 24, static_cast<std::uint32_t>(shx.size() / 2));
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    putBig(shx, 100 + 8 * i, static_cast<std::uint32_t>(offsets[i] / 2));
+    putBig(shx, 104 + 8 * i, contentWords);
+  }
+  return shx;
+}
+
+// Four point records (28 bytes each, at 100, 128, 156, 184) with `gap`
+// inserted before the third, the header's length covering everything.
+std::vector<std::uint8_t> withGap(const std::vector<std::uint8_t>& gap) {
+  std::vector<std::uint8_t> file =
+      ShapefileBuilder().point(1, 2).point(3, 4).point(5, 6).point(7, 8).bytes();
+  file.insert(file.begin() + 156, gap.begin(), gap.end());
+  putBig(file, 24, static_cast<std::uint32_t>(file.size() / 2));
+  return file;
+}
+
+// Bytes that read as a record header whose content runs past the end.
+const std::vector<std::uint8_t> kBadHeader = {0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF};
+
+class BytesIndex final : public IndexSource {
+ public:
+  explicit BytesIndex(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  const ShapeIndex* index() override {
+    ++asked;
+    if (!tried_) {
+      tried_ = true;
+      index_ = ShapeIndex::read(Bytes(bytes_.data(), bytes_.size()));
+    }
+    return index_ ? &*index_ : nullptr;
+  }
+  int asked = 0;
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  bool tried_ = false;
+  std::optional<ShapeIndex> index_;
+};
+
+class RecordingSink final : public WarningSink {
+ public:
+  void warn(WarningKind kind, std::string_view message) override {
+    kinds.push_back(kind);
+    messages.emplace_back(message);
+  }
+  std::vector<WarningKind> kinds;
+  std::vector<std::string> messages;
+};
+
+struct Walked {
+  std::vector<std::uint64_t> offsets;
+  std::vector<std::uint64_t> numbers;
+  RecordingSink warnings;
+};
+
+void walk(const std::vector<std::uint8_t>& file, IndexSource* index, Walked& out) {
+  RecordWalker walker(Bytes(file.data(), file.size()), out.warnings, index);
+  ShapeRecord record;
+  while (walker.next(record)) {
+    out.offsets.push_back(record.offset);
+    out.numbers.push_back(record.number);
+    ASSERT_LT(out.offsets.size(), 100u) << "the walk does not end";
+  }
+}
+
+using Offsets = std::vector<std::uint64_t>;
+
+TEST(IndexResync, StepsOverBytesBetweenRecords) {
+  BytesIndex index(indexOf({100, 128, 164, 192}));
+  Walked w;
+  walk(withGap(kBadHeader), &index, w);
+  EXPECT_EQ(w.offsets, (Offsets{100, 128, 164, 192}));
+  EXPECT_EQ(w.numbers, (Offsets{1, 2, 3, 4}));
+  ASSERT_EQ(w.warnings.kinds, std::vector<WarningKind>{WarningKind::IndexResync});
+  EXPECT_EQ(w.warnings.messages[0],
+            "record 3 at byte 156: its content of 4294967294 bytes runs past the end of the file; "
+            "going on from the index, at record 3 at byte 164");
+}
+
+TEST(IndexResync, StepsOverARecordOfAForeignType) {
+  // A 28-byte record of type 77 where the third record would be.
+  std::vector<std::uint8_t> foreign = {0, 0, 0, 9, 0, 0, 0, 10, 77, 0, 0, 0};
+  foreign.resize(28, 0);
+  BytesIndex index(indexOf({100, 128, 184, 212}));
+  Walked w;
+  walk(withGap(foreign), &index, w);
+  EXPECT_EQ(w.offsets, (Offsets{100, 128, 184, 212}));
+  ASSERT_EQ(w.warnings.messages.size(), 1u);
+  EXPECT_NE(w.warnings.messages[0].find("shape type 77 is not a shapefile type"), std::string::npos);
+
+  // Without an index the record is handed on (to be skipped) and the walk
+  // steps over it by its length.
+  Walked plain;
+  walk(withGap(foreign), nullptr, plain);
+  EXPECT_EQ(plain.offsets, (Offsets{100, 128, 156, 184, 212}));
+  EXPECT_TRUE(plain.warnings.messages.empty());
+}
+
+TEST(IndexResync, WithoutAUsableIndexTheWalkEndsThere) {
+  std::vector<std::uint8_t> badCode = indexOf({100, 128, 164, 192});
+  badCode[3] = 0x0B;
+  std::vector<std::uint8_t> longerThanItself = indexOf({100, 128, 164, 192});
+  putBig(longerThanItself, 24, 1000);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> index;
+  };
+  const Case cases[] = {
+      {"a wrong file code", badCode},
+      {"a header longer than the index", longerThanItself},
+      {"shorter than a header", std::vector<std::uint8_t>(60, 0)},
+      {"no record after the spot", indexOf({100, 128})},
+      {"records outside the file", indexOf({100, 128, 100000, 4000000000})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BytesIndex index(c.index);
+    Walked w;
+    walk(withGap(kBadHeader), &index, w);
+    EXPECT_EQ(w.offsets, (Offsets{100, 128}));
+    ASSERT_EQ(w.warnings.kinds, std::vector<WarningKind>{WarningKind::WalkEnded});
+    EXPECT_NE(w.warnings.messages[0].find("record 3 at byte 156"), std::string::npos);
+  }
+}
+
+TEST(IndexResync, AWellFormedFileNeverAsksForTheIndex) {
+  BytesIndex index(indexOf({100, 128, 156, 184}));
+  Walked w;
+  walk(withGap({}), &index, w);
+  EXPECT_EQ(w.offsets, (Offsets{100, 128, 156, 184}));
+  EXPECT_EQ(index.asked, 0);
+  EXPECT_TRUE(w.warnings.messages.empty());
+}
+
+TEST(IndexResync, EveryRecordBadStillEnds) {
+  // Each indexed record is itself unreadable: the walk moves from entry to
+  // entry and ends.
+  std::vector<std::uint8_t> file(100 + 8 * 50, 0xFF);
+  std::vector<std::uint8_t> header = ShapefileBuilder().bytes();
+  std::copy(header.begin(), header.end(), file.begin());
+  putBig(file, 24, static_cast<std::uint32_t>(file.size() / 2));
+  Offsets spots;
+  for (std::uint64_t i = 0; i < 50; ++i) spots.push_back(100 + 8 * i);
+  BytesIndex index(indexOf(spots));
+  Walked w;
+  walk(file, &index, w);
+  EXPECT_TRUE(w.offsets.empty());
+  EXPECT_EQ(w.warnings.messages.size(), 50u);  // 49 moves on, then the end
+  EXPECT_EQ(w.warnings.kinds.back(), WarningKind::WalkEnded);
+}
+
+TEST(IndexResync, TheConverterReadsTheIndexBesideTheInput) {
+  testing::TempDir dir;
+  std::vector<std::uint8_t> file = withGap(kBadHeader);
+  testing::writeFile(dir.file("gap.shp"), std::string(file.begin(), file.end()));
+  std::vector<std::uint8_t> shx = indexOf({100, 128, 164, 192});
+  testing::writeFile(dir.file("gap.shx"), std::string(shx.begin(), shx.end()));
+
+  for (bool withIndex : {true, false}) {
+    SCOPED_TRACE(withIndex ? "with the index" : "without it");
+    if (!withIndex) std::filesystem::remove(dir.file("gap.shx"));
+    std::ostringstream err;
+    Diagnostics diagnostics(&err);
+    ShapeConverter converter(dir.file("gap.shp"), dir.file("gap.svg"), diagnostics);
+    ASSERT_TRUE(converter.convert(ShapeStyle()));
+    std::string svg = testing::readFile(dir.file("gap.svg"));
+    std::size_t circles = 0;
+    for (std::size_t at = svg.find("<circle"); at != std::string::npos; at = svg.find("<circle", at + 1)) {
+      ++circles;
+    }
+    EXPECT_EQ(circles, withIndex ? 4u : 2u);
+    EXPECT_NE(err.str().find(withIndex ? "going on from the index" : "are not read"), std::string::npos)
+        << err.str();
+  }
+}
+
+}  // namespace
+}  // namespace quillmap
