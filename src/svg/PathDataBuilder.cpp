@@ -1,5 +1,6 @@
 #include "svg/PathDataBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -94,66 +95,191 @@ PixelPoint* PathDataBuilder::removeRepeats(PixelPoint* first, PixelPoint* end) {
   return kept + 1;
 }
 
+namespace {
+
+// The distance from the segment A-B on exact integer arithmetic: with every
+// coordinate difference below 2^31 the products and sums fit 64 bits, so the
+// side tests and the cross product are exact.
+struct ExactChord {
+  ExactChord(PixelPoint from, PixelPoint to)
+      : a(from), b(to), abx(std::int64_t{to.x} - from.x), aby(std::int64_t{to.y} - from.y),
+        length(std::sqrt(double(abx * abx + aby * aby))) {}
+
+  double distance(std::int32_t x, std::int32_t y) const {
+    const std::int64_t apx = std::int64_t{x} - a.x;
+    const std::int64_t apy = std::int64_t{y} - a.y;
+    if (length == 0 || apx * abx + apy * aby < 0) {  // A and B coincide, or beyond A
+      return std::sqrt(double(apx * apx + apy * apy));
+    }
+    const std::int64_t bpx = std::int64_t{x} - b.x;
+    const std::int64_t bpy = std::int64_t{y} - b.y;
+    if (bpx * abx + bpy * aby > 0) return std::sqrt(double(bpx * bpx + bpy * bpy));  // beyond B
+    return double(std::llabs(abx * apy - aby * apx)) / length;
+  }
+
+  // No point of the box is farther: the distance from a segment is convex,
+  // so its largest value on a box is at a corner.
+  double bound(const PixelRect& box) const {
+    return std::max(std::max(distance(box.minX, box.minY), distance(box.minX, box.maxY)),
+                    std::max(distance(box.maxX, box.minY), distance(box.maxX, box.maxY)));
+  }
+
+  PixelPoint a;
+  PixelPoint b;
+  std::int64_t abx;
+  std::int64_t aby;
+  double length;
+};
+
+// The candidates strictly between `first` and `last`; only a strictly
+// greater distance replaces the best, so the earliest of equals stays.
+void scanCandidates(const ExactChord& chord, PixelPoint* from, PixelPoint* to, FarthestPoint& best) {
+  for (PixelPoint* p = from; p < to; ++p) {
+    double d = chord.distance(p->x, p->y);
+    if (d > best.distance) best = {d, p};
+  }
+}
+
+constexpr std::size_t kLeafPoints = 32;
+// Runs shorter than this are scanned; the box tree pays off above it.
+constexpr std::ptrdiff_t kTreeRun = 4096;
+constexpr std::ptrdiff_t kTreeRange = 8 * kLeafPoints;
+// Bounds are compared with this margin, far above the rounding of a few
+// operations, so that no candidate the scan would pick is ever pruned.
+constexpr double kBoundMargin = 1 + 1e-9;
+
+bool isEmpty(const PixelRect& box) { return box.minX > box.maxX; }
+
+}  // namespace
+
 FarthestPoint PathDataBuilder::farthestPoint(PixelPoint* first, PixelPoint* last, bool exact) {
   FarthestPoint result;
+  if (exact) {
+    scanCandidates(ExactChord(*first, *last), first + 1, last, result);
+    return result;
+  }
+  // Differences beyond 32 bits: the same three cases in floating point.
   const PixelPoint a = *first;
   const PixelPoint b = *last;
-  const std::int64_t abx = std::int64_t{b.x} - a.x;
-  const std::int64_t aby = std::int64_t{b.y} - a.y;
-  if (abx == 0 && aby == 0) {
-    for (PixelPoint* p = first + 1; p < last; ++p) {
-      double dx = double(p->x) - a.x;
-      double dy = double(p->y) - a.y;
-      double d = std::sqrt(dx * dx + dy * dy);
-      if (d > result.distance) result = {d, p};
-    }
-    return result;
-  }
-  if (exact) {
-    // With every difference below 2^31 the products and sums fit 64 bits,
-    // so the side tests and the cross product are exact.
-    const double abLength = std::sqrt(double(abx * abx + aby * aby));
-    for (PixelPoint* p = first + 1; p < last; ++p) {
-      const std::int64_t apx = std::int64_t{p->x} - a.x;
-      const std::int64_t apy = std::int64_t{p->y} - a.y;
-      double d;
-      if (apx * abx + apy * aby < 0) {  // beyond A
-        d = std::sqrt(double(apx * apx + apy * apy));
-      } else {
-        const std::int64_t bpx = std::int64_t{p->x} - b.x;
-        const std::int64_t bpy = std::int64_t{p->y} - b.y;
-        if (bpx * abx + bpy * aby > 0) {  // beyond B
-          d = std::sqrt(double(bpx * bpx + bpy * bpy));
-        } else {
-          d = double(std::llabs(abx * apy - aby * apx)) / abLength;
-        }
-      }
-      if (d > result.distance) result = {d, p};
-    }
-    return result;
-  }
-  const double fabx = double(abx);
-  const double faby = double(aby);
-  const double abLength = std::sqrt(fabx * fabx + faby * faby);
+  const double abx = double(b.x) - a.x;
+  const double aby = double(b.y) - a.y;
+  const double abLength = std::sqrt(abx * abx + aby * aby);
   for (PixelPoint* p = first + 1; p < last; ++p) {
     const double apx = double(p->x) - a.x;
     const double apy = double(p->y) - a.y;
     const double bpx = double(p->x) - b.x;
     const double bpy = double(p->y) - b.y;
     double d;
-    if (apx * fabx + apy * faby < 0) {
+    if (abLength == 0 || apx * abx + apy * aby < 0) {
       d = std::sqrt(apx * apx + apy * apy);
-    } else if (bpx * fabx + bpy * faby > 0) {
+    } else if (bpx * abx + bpy * aby > 0) {
       d = std::sqrt(bpx * bpx + bpy * bpy);
     } else {
-      d = std::fabs(fabx * apy - faby * apx) / abLength;
+      d = std::fabs(abx * apy - aby * apx) / abLength;
     }
     if (d > result.distance) result = {d, p};
   }
   return result;
 }
 
+void PathDataBuilder::buildBoxTree(PixelPoint* first, std::size_t count) {
+  treeBase_ = first;
+  std::size_t leaves = (count + kLeafPoints - 1) / kLeafPoints;
+  treeLeaves_ = 1;
+  while (treeLeaves_ < leaves) treeLeaves_ *= 2;
+  boxes_.assign(2 * treeLeaves_, PixelRect{1, 1, 0, 0});
+  for (std::size_t leaf = 0; leaf < leaves; ++leaf) {
+    PixelPoint* p = first + leaf * kLeafPoints;
+    PixelPoint* end = first + std::min(count, (leaf + 1) * kLeafPoints);
+    PixelRect box{p->x, p->y, p->x, p->y};
+    for (++p; p < end; ++p) {
+      box.minX = std::min(box.minX, p->x);
+      box.maxX = std::max(box.maxX, p->x);
+      box.minY = std::min(box.minY, p->y);
+      box.maxY = std::max(box.maxY, p->y);
+    }
+    boxes_[treeLeaves_ + leaf] = box;
+  }
+  for (std::size_t node = treeLeaves_ - 1; node >= 1; --node) {
+    const PixelRect& l = boxes_[2 * node];
+    const PixelRect& r = boxes_[2 * node + 1];
+    if (isEmpty(r)) {
+      boxes_[node] = l;
+    } else if (isEmpty(l)) {
+      boxes_[node] = r;
+    } else {
+      boxes_[node] = {std::min(l.minX, r.minX), std::min(l.minY, r.minY), std::max(l.maxX, r.maxX),
+                      std::max(l.maxY, r.maxY)};
+    }
+  }
+}
+
+FarthestPoint PathDataBuilder::treeFarthestPoint(PixelPoint* first, PixelPoint* last) {
+  // The boxes are searched farthest bound first. A candidate wins when it
+  // is farther than the best so far, or as far and earlier: what the scan of
+  // every candidate in order returns.
+  const ExactChord chord(*first, *last);
+  const std::size_t lo = static_cast<std::size_t>(first + 1 - treeBase_);
+  const std::size_t hi = static_cast<std::size_t>(last - treeBase_);
+  FarthestPoint best;
+  auto mayWin = [&](double bound, std::size_t from) {
+    const double reach = bound * kBoundMargin;
+    if (reach < best.distance) return false;
+    // Behind the best only a farther point wins.
+    return !(best.far != nullptr && treeBase_ + from > best.far && reach <= best.distance);
+  };
+  auto byBound = [](const BoxVisit& a, const BoxVisit& b) { return a.bound < b.bound; };
+  visits_.clear();
+  auto consider = [&](std::size_t node, std::size_t from, std::size_t to) {
+    if (to <= lo || from >= hi || isEmpty(boxes_[node])) return;
+    const double bound = chord.bound(boxes_[node]);
+    if (!mayWin(bound, from)) return;
+    visits_.push_back({bound, node, from, to});
+    std::push_heap(visits_.begin(), visits_.end(), byBound);
+  };
+  consider(1, 0, treeLeaves_ * kLeafPoints);
+  while (!visits_.empty()) {
+    std::pop_heap(visits_.begin(), visits_.end(), byBound);
+    const BoxVisit v = visits_.back();
+    visits_.pop_back();
+    if (v.bound * kBoundMargin < best.distance) break;  // nothing left can win
+    if (!mayWin(v.bound, v.from)) continue;
+    if (v.node >= treeLeaves_) {
+      PixelPoint* end = treeBase_ + std::min(v.to, hi);
+      for (PixelPoint* p = treeBase_ + std::max(v.from, lo); p < end; ++p) {
+        const double d = chord.distance(p->x, p->y);
+        if (d > best.distance || (best.far != nullptr && d == best.distance && p < best.far)) {
+          best = {d, p};
+        }
+      }
+      continue;
+    }
+    const std::size_t mid = v.from + (v.to - v.from) / 2;
+    consider(2 * v.node, v.from, mid);
+    consider(2 * v.node + 1, mid, v.to);
+  }
+  return best;
+}
+
 void PathDataBuilder::simplify(PixelPoint* first, PixelPoint* last, double tolerance) {
+  if (last - first < 2) return;
+  // Differences beyond 32 bits only arise from pixels near both ends of the
+  // integer range; those runs take the floating-point distance.
+  std::int32_t minX = first->x, maxX = first->x, minY = first->y, maxY = first->y;
+  for (PixelPoint* p = first + 1; p <= last; ++p) {
+    minX = std::min(minX, p->x);
+    maxX = std::max(maxX, p->x);
+    minY = std::min(minY, p->y);
+    maxY = std::max(maxY, p->y);
+  }
+  const bool exact =
+      std::int64_t{maxX} - minX < 2147483648LL && std::int64_t{maxY} - minY < 2147483648LL;
+  // A long run gets a tree of bounding boxes, so that the search for the
+  // farthest point skips the stretches that cannot hold it. Without it a
+  // run whose every split is lopsided costs time quadratic in its length.
+  const bool tree = exact && last - first + 1 >= kTreeRun;
+  if (tree) buildBoxTree(first, static_cast<std::size_t>(last - first + 1));
+
   // The splits of the recursive form, in its order, on an explicit stack: a
   // part of millions of points must not exhaust the call stack.
   pending_.clear();
@@ -162,7 +288,8 @@ void PathDataBuilder::simplify(PixelPoint* first, PixelPoint* last, double toler
     auto [a, b] = pending_.back();
     pending_.pop_back();
     if (b - a < 2) continue;
-    FarthestPoint far = farthestPoint(a, b, exactRun_);
+    FarthestPoint far = tree && b - a >= kTreeRange ? treeFarthestPoint(a, b)
+                                                    : farthestPoint(a, b, exact);
     if (far.distance < tolerance) {
       for (PixelPoint* p = a + 1; p < b; ++p) p->x = kRemovedMark;
     } else {
@@ -177,18 +304,6 @@ void PathDataBuilder::flushPart() {
   PixelPoint* first = vertices_.begin;
   const PixelPoint last = vertices_.end[-1];
   PixelPoint* newEnd = removeRepeats(first, vertices_.end);
-
-  // Differences beyond 32 bits only arise from pixels near both ends of the
-  // integer range; those runs take the floating-point distance.
-  std::int32_t minX = first->x, maxX = first->x, minY = first->y, maxY = first->y;
-  for (PixelPoint* p = first + 1; p < newEnd; ++p) {
-    minX = std::min(minX, p->x);
-    maxX = std::max(maxX, p->x);
-    minY = std::min(minY, p->y);
-    maxY = std::max(maxY, p->y);
-  }
-  exactRun_ = std::int64_t{maxX} - minX < 2147483648LL && std::int64_t{maxY} - minY < 2147483648LL;
-
   simplify(first, newEnd - 1, kSimplifyTolerance);
 
   PixelPoint* kept = first + 1;

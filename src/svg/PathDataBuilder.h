@@ -66,19 +66,34 @@ class PathDataBuilder final : public ElementWriter {
   static PixelPoint* removeRepeats(PixelPoint* first, PixelPoint* end);
   // Marks the points to drop between `first` and `last` with kRemovedMark.
   void simplify(PixelPoint* first, PixelPoint* last, double tolerance);
-  // `exact` when every coordinate difference of the run fits 32 bits.
+  // The candidate farthest from the segment first-last, the earliest of
+  // equals; `exact` when every coordinate difference of the run fits 32 bits.
   static FarthestPoint farthestPoint(PixelPoint* first, PixelPoint* last, bool exact = true);
 
  private:
   void loadParts(const PolyRecord& record);
   void writeSteps(const PixelPoint* first, const PixelPoint* end);
+  void buildBoxTree(PixelPoint* first, std::size_t count);
+  FarthestPoint treeFarthestPoint(PixelPoint* first, PixelPoint* last);
 
   BlockWriter* writer_ = nullptr;
   VertexBuffer vertices_;
   bool startSubpath_ = true;
   bool wroteAny_ = false;
-  bool exactRun_ = true;
   std::vector<std::pair<PixelPoint*, PixelPoint*>> pending_;  // simplify's work stack
+  // The bounding boxes of the run being simplified, as a complete binary
+  // tree over leaves of a few points each: node 1 is the root, node n has
+  // children 2n and 2n + 1, and the leaves start at treeLeaves_.
+  std::vector<PixelRect> boxes_;
+  std::size_t treeLeaves_ = 0;
+  PixelPoint* treeBase_ = nullptr;
+  struct BoxVisit {
+    double bound;
+    std::size_t node;
+    std::size_t from;
+    std::size_t to;
+  };
+  std::vector<BoxVisit> visits_;  // the search's heap, reused
 };
 
 }  // namespace quillmap

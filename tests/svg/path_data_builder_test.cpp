@@ -341,6 +341,66 @@ TEST(PathDataBuilder, SimplifyMarksAsTheRecursiveForm) {
   EXPECT_GT(compared, 1500);
 }
 
+// Long runs search a tree of bounding boxes for the farthest point; the
+// marks must be those of scanning every candidate, ties and all.
+void scanSimplify(PixelPoint* first, PixelPoint* last) {
+  std::vector<std::pair<PixelPoint*, PixelPoint*>> pending{{first, last}};
+  while (!pending.empty()) {
+    auto [a, b] = pending.back();
+    pending.pop_back();
+    if (b - a < 2) continue;
+    FarthestPoint far = PathDataBuilder::farthestPoint(a, b);
+    if (far.distance < kSimplifyTolerance) {
+      for (PixelPoint* p = a + 1; p < b; ++p) p->x = kRemovedMark;
+    } else {
+      pending.emplace_back(far.far, b);
+      pending.emplace_back(a, far.far);
+    }
+  }
+}
+
+TEST(PathDataBuilder, LongRunsMarkAsScanningEveryCandidate) {
+  std::mt19937 random(4242);
+  std::vector<std::vector<PixelPoint>> runs;
+  for (int i = 0; i < 6; ++i) {
+    // Random walks of short and long steps, and points on a small grid,
+    // where equal distances are everywhere.
+    const std::int32_t reach = i % 2 == 0 ? 2 : 40;
+    std::uniform_int_distribution<std::int32_t> step(-reach, reach);
+    std::vector<PixelPoint> walk(5000 + 3000 * static_cast<std::size_t>(i));
+    PixelPoint at{0, 0};
+    for (PixelPoint& p : walk) p = at = {at.x + step(random), at.y + step(random)};
+    runs.push_back(walk);
+    std::uniform_int_distribution<std::int32_t> cell(0, 6);
+    std::vector<PixelPoint> grid(6000);
+    for (PixelPoint& p : grid) p = {cell(random), cell(random)};
+    runs.push_back(grid);
+  }
+  // Every split lopsided: each farthest point is the one before the last.
+  std::vector<PixelPoint> peeling;
+  for (std::int32_t k = 0; k < 9000; ++k) peeling.push_back({100 * k, (k % 2) * (100 + k)});
+  runs.push_back(peeling);
+  // A spiral, every point on the hull of those after it.
+  std::vector<PixelPoint> spiral;
+  for (int k = 0; k < 8000; ++k) {
+    double r = 10.0 + 3.0 * k;
+    spiral.push_back({static_cast<std::int32_t>(r * std::cos(k * 0.05)),
+                      static_cast<std::int32_t>(r * std::sin(k * 0.05))});
+  }
+  runs.push_back(spiral);
+  runs.push_back(std::vector<PixelPoint>(5000, PixelPoint{3, 3}));  // all at one place
+
+  PathDataBuilder builder(identityView());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE("run " + std::to_string(i));
+    std::vector<PixelPoint> expected = runs[i];
+    std::vector<PixelPoint> actual = runs[i];
+    scanSimplify(expected.data(), expected.data() + expected.size() - 1);
+    builder.simplify(actual.data(), actual.data() + actual.size() - 1, kSimplifyTolerance);
+    ASSERT_EQ(actual, expected);
+  }
+}
+
 // The steps written after the move, and the move's point.
 struct ParsedPath {
   std::int64_t x0 = 0, y0 = 0, dx = 0, dy = 0, steps = 0;
