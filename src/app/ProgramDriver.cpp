@@ -22,6 +22,7 @@ bool readNumber(const std::string& text, double& value) {
   const char* begin = text.c_str();
   char* end = nullptr;
   value = std::strtod(begin, &end);
+  if (end == begin) value = 0;  // some C libraries give -0 for no number at all
   return !text.empty() && end == begin + text.size();
 }
 

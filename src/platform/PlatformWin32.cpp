@@ -117,22 +117,38 @@ bool closeHandle(Handle handle) {
   return CloseHandle(native(handle)) != 0;
 }
 
+// GetFileSize and SetFilePointer return all ones both for a failure and for
+// a valid low part; only a cleared last error tells them apart. A success
+// puts back the code that was there, which a caller cleaning up after a
+// failure has yet to read.
+class LastErrorKeeper {
+ public:
+  LastErrorKeeper() : saved_(GetLastError()) { SetLastError(NO_ERROR); }
+  bool failed(DWORD result) const { return result == 0xFFFFFFFF && GetLastError() != NO_ERROR; }
+  void restore() const { SetLastError(saved_); }
+
+ private:
+  DWORD saved_;
+};
+
 bool fileSize(Handle file, std::uint64_t& size) {
   DWORD sizeHigh = 0;
-  SetLastError(NO_ERROR);
+  LastErrorKeeper keeper;
   DWORD sizeLow = GetFileSize(native(file), &sizeHigh);
-  if (sizeLow == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return false;
+  if (keeper.failed(sizeLow)) return false;
+  keeper.restore();
   size = std::uint64_t{sizeHigh} << 32 | sizeLow;
   return true;
 }
 
 bool setFileLength(Handle file, std::uint64_t length) {
   LONG distanceHigh = static_cast<LONG>(high(length));
-  SetLastError(NO_ERROR);
+  LastErrorKeeper keeper;
   DWORD result =
       SetFilePointer(native(file), static_cast<LONG>(low(length)), &distanceHigh, FILE_BEGIN);
-  if (result == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return false;
-  return SetEndOfFile(native(file)) != 0;
+  if (keeper.failed(result) || !SetEndOfFile(native(file))) return false;
+  keeper.restore();
+  return true;
 }
 
 bool writeFile(Handle file, const void* bytes, std::uint32_t count) {

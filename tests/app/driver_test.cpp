@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "app/ProgramDriver.h"
+#include "platform/Platform.h"
 #include "support/ShapefileBuilder.h"
 #include "support/TempDir.h"
 
@@ -60,7 +63,18 @@ std::size_t lineCount(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-std::string systemMessage(int code) { return std::strerror(code); }
+std::string systemMessage(platform::ErrorCode code) { return platform::errorText(code); }
+
+// The codes of the failures below, as each system reports them.
+#ifdef _WIN32
+constexpr platform::ErrorCode kMissingFolder = 3;  // ERROR_PATH_NOT_FOUND
+constexpr platform::ErrorCode kIsFolder = 5;       // ERROR_ACCESS_DENIED
+constexpr platform::ErrorCode kDiskFull = 112;     // ERROR_DISK_FULL
+#else
+constexpr platform::ErrorCode kMissingFolder = ENOENT;
+constexpr platform::ErrorCode kIsFolder = EISDIR;
+constexpr platform::ErrorCode kDiskFull = ENOSPC;
+#endif
 
 // A polygon filling the box (100, 200)-(300, 250): 200 x 50 world units.
 class DriverTest : public ::testing::Test {
@@ -304,13 +318,13 @@ TEST_F(DriverTest, FailureReasons) {
     std::vector<std::string> reasonHolds;
   };
   const Case cases[] = {
-      {missing, svg, {"'" + missing + ".shp'", systemMessage(ENOENT)}},
+      {missing, svg, {"'" + missing + ".shp'", systemMessage(platform::kFileNotFoundError)}},
       {dir.file("code"), svg, {"'" + dir.file("code.shp") + "'", "1234"}},
       {dir.file("short"), svg, {"'" + dir.file("short.shp") + "'", "50 bytes"}},
       {dir.file("empty"), svg, {"'" + dir.file("empty.shp") + "'", "empty"}},
-      {dir.file("folder"), svg, {"'" + dir.file("folder.shp") + "'", systemMessage(EISDIR)}},
-      {shp, dir.file("no/out.svg"), {"'" + dir.file("no/out.svg") + "'", systemMessage(ENOENT)}},
-      {shp, dir.path().string(), {"'" + dir.path().string() + "'", systemMessage(EISDIR)}},
+      {dir.file("folder"), svg, {"'" + dir.file("folder.shp") + "'", systemMessage(kIsFolder)}},
+      {shp, dir.file("no/out.svg"), {"'" + dir.file("no/out.svg") + "'", systemMessage(kMissingFolder)}},
+      {shp, dir.path().string(), {"'" + dir.path().string() + "'", systemMessage(kIsFolder)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shp + " -> " + c.svg);
@@ -355,9 +369,10 @@ TEST_F(DriverTest, WriteErrorFailsTheConversion) {
   Result r = run({"-shp=" + shp, "-svg=/dev/full"});
   EXPECT_EQ(r.status, kExitFailure);
   EXPECT_EQ(r.out, kFailure);
-  EXPECT_EQ(r.err, "quillmap: cannot write '/dev/full': " + systemMessage(ENOSPC) + "\n");
+  EXPECT_EQ(r.err, "quillmap: cannot write '/dev/full': " + systemMessage(kDiskFull) + "\n");
 }
 
+#ifndef _WIN32
 // A pipe is written in place, not replaced by a file.
 TEST_F(DriverTest, PipeTargetIsWrittenInPlace) {
   std::string fifo = dir.file("pipe");
@@ -376,6 +391,7 @@ TEST_F(DriverTest, PipeTargetIsWrittenInPlace) {
   EXPECT_EQ(svgSize(received), std::make_pair(200, 50));
   EXPECT_EQ(received.substr(received.size() - 10), "</g></svg>");
 }
+#endif
 
 }  // namespace
 }  // namespace quillmap

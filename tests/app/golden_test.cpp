@@ -37,6 +37,13 @@ std::string quote(const std::string& text) {
 #endif
 }
 
+// The console's text mode ends Windows lines in CR LF; the documents are
+// compared as written.
+std::string withoutCarriageReturns(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
 struct ProgramRun {
   int exitCode = -1;
   std::string out;
@@ -47,6 +54,10 @@ ProgramRun runQuillmap(const TempDir& dir, const std::vector<std::string>& args)
   std::string command = quote(QUILLMAP_BINARY);
   for (const std::string& arg : args) command += " " + quote(arg);
   command += " >" + quote(dir.file("stdout.txt")) + " 2>" + quote(dir.file("stderr.txt"));
+#ifdef _WIN32
+  // cmd /c takes off the outermost pair of quotes.
+  command = "\"" + command + "\"";
+#endif
   int status = std::system(command.c_str());
   ProgramRun run;
 #ifdef _WIN32
@@ -54,8 +65,8 @@ ProgramRun runQuillmap(const TempDir& dir, const std::vector<std::string>& args)
 #else
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #endif
-  run.out = testing::readFile(dir.file("stdout.txt"));
-  run.err = testing::readFile(dir.file("stderr.txt"));
+  run.out = withoutCarriageReturns(testing::readFile(dir.file("stdout.txt")));
+  run.err = withoutCarriageReturns(testing::readFile(dir.file("stderr.txt")));
   return run;
 }
 

@@ -17,8 +17,10 @@ fail() { echo "FAIL $*"; failed=1; }
 run() {
   local name=$1 expected=$2
   shift 2
-  "$quillmap" "$@" >"$out/$name.out" 2>"$out/$name.err"
+  "$quillmap" "$@" >"$out/$name.raw" 2>"$out/$name.err"
   local status=$?
+  # The Windows console ends lines in CR LF.
+  tr -d '\r' <"$out/$name.raw" >"$out/$name.out"
   [ "$status" = "$expected" ] || fail "$name: exit status $status, not $expected"
 }
 
@@ -47,6 +49,12 @@ run missing 1 -shp="$out/missing.shp" -svg="$out/missing.svg"
 [ "$(wc -l <"$out/missing.err")" = 1 ] || fail "missing: not one reason line: $(cat "$out/missing.err")"
 grep -q "^quillmap: .*$out/missing.shp" "$out/missing.err" || fail "missing: $(cat "$out/missing.err")"
 [ -e "$out/missing.svg" ] && fail "missing: an output file was left"
+
+if [ "${QUILLMAP_SYSTEM:-}" = Windows ]; then
+  # /dev/stdout is no name on Windows.
+  [ "$failed" = 0 ] && echo "ok"
+  exit $failed
+fi
 
 # Standard output is a pipe here, so the document is written in place and
 # followed by the result line.

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "platform/Platform.h"
 #include "support/TempDir.h"
@@ -302,6 +304,7 @@ TEST(FileBlockWriter, FullDiskIsReported) {
   platform::closeHandle(full);
 }
 
+#ifndef _WIN32
 // A failed write is not hidden by a later one that succeeds. A pipe whose
 // reader goes away fails; a new reader makes writes succeed again.
 TEST(FileBlockWriter, FailureIsKeptAfterALaterSuccess) {
@@ -338,6 +341,7 @@ TEST(FileBlockWriter, FailureIsKeptAfterALaterSuccess) {
   ::close(reader);
   platform::closeHandle(pipe);
 }
+#endif
 
 }  // namespace
 }  // namespace quillmap

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The Windows program: cross-builds it with mingw-w64 (32-bit, static), runs
+# the unit tests and the script tests under wine without a display, and
+# checks that quillmap.exe writes the same bytes as the native program for
+# every real fixture.
+#   .ci/windows.sh [native-quillmap]
+# Without an argument the native program is built in build-native.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+native=${1:-}
+
+have() { command -v "$1" >/dev/null 2>&1; }
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+need=()
+have cmake || need+=(cmake)
+have i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686)
+have wine || need+=(wine)
+installed wine32:i386 || need+=(wine32:i386)
+[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+if [ -z "$native" ]; then
+  have g++ || need+=(g++)
+  [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+fi
+if [ ${#need[@]} -gt 0 ]; then
+  echo "installing: ${need[*]}"
+  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+  apt-get -o DPkg::Lock::Timeout=600 update
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y \
+    --no-install-recommends "${need[@]}"
+fi
+
+# A prefix of our own. The server is started first and kept running, and the
+# prefix is created before anything runs in it: otherwise every program
+# waits for wine's services, which also hold on to ctest's output pipe.
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/quillmap-wine-XXXXXX")
+export WINEPREFIX WINEDEBUG=-all WINEARCH=win32
+compare=$(mktemp -d "${TMPDIR:-/tmp}/quillmap-compare-XXXXXX")
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX" "$compare"
+}
+trap cleanup EXIT
+wineserver -p </dev/null >/dev/null 2>&1
+wine wineboot </dev/null >/dev/null 2>&1
+
+echo "== the Windows program and its tests (mingw-w64, wine)"
+cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake
+cmake --build build-win32 -j"$jobs"
+ctest --test-dir build-win32 --output-on-failure -j"$jobs"
+
+if [ -z "$native" ]; then
+  echo "== the native program"
+  cmake -S . -B build-native -DQUILLMAP_TESTS=OFF
+  cmake --build build-native -j"$jobs" --target quillmap
+  native=build-native/quillmap
+fi
+
+echo "== the same documents from both programs"
+exe=build-win32/quillmap.exe
+failed=0
+count=0
+for shp in tests/data/real/*/*.shp; do
+  name=$(basename "$shp" .shp)
+  for options in "" "-width=600" "-uom=0.37 -strokewidth=2 -strokecolor=red -fillcolor=#80ff80"; do
+    # shellcheck disable=SC2086  # the options are separate words
+    "$native" -shp="$shp" -svg="$compare/native.svg" $options >/dev/null 2>&1 && a=0 || a=$?
+    # shellcheck disable=SC2086
+    wine "$exe" -shp="$shp" -svg="$compare/windows.svg" $options >/dev/null 2>&1 </dev/null && b=0 || b=$?
+    count=$((count + 1))
+    if [ "$a" != "$b" ]; then
+      echo "FAIL $name $options: exit status $b, natively $a"; failed=1
+    elif [ -e "$compare/native.svg" ] || [ -e "$compare/windows.svg" ]; then
+      cmp "$compare/native.svg" "$compare/windows.svg" || {
+        echo "FAIL $name $options: the documents differ"; failed=1; }
+    fi
+    rm -f "$compare/native.svg" "$compare/windows.svg"
+  done
+done
+[ "$failed" = 0 ] || exit 1
+echo "== $count documents identical; the Windows stage passed"
