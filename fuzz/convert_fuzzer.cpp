@@ -1,0 +1,120 @@
+// A whole conversion from arbitrary bytes to a document in memory. Built
+// with libFuzzer it is a fuzz target; built without, `main` replays every
+// file of the folders it is given (the seed corpus and the saved crashers).
+//
+// The input is the main file as it stands. Its last byte picks the view
+// settings: bytes behind the header's file length are never read as
+// records, so the real files in the corpus stay valid seeds.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "convert/Diagnostics.h"
+#include "convert/ShapeConverter.h"
+#include "convert/ShapeStyle.h"
+#include "svg/BlockWriter.h"
+
+namespace {
+
+using namespace quillmap;
+
+[[noreturn]] void broken(const char* what) {
+  std::fprintf(stderr, "convert_fuzzer: %s\n", what);
+  std::abort();
+}
+
+void chooseSettings(ShapeConverter& converter, const std::uint8_t* data, std::size_t size) {
+  if (size < 3) return;
+  const std::uint8_t mode = data[size - 1];
+  const std::uint8_t a = data[size - 2];
+  const std::uint8_t b = data[size - 3];
+  switch (mode % 5) {
+    case 0: break;  // one world unit a pixel
+    case 1: converter.setOutputSize(600, 0); break;
+    case 2: converter.setOutputSize(4.0 * a, 4.0 * b); break;
+    case 3: converter.setOutputSize(0, 4.0 * a); break;
+    default: {
+      // A scale from 1e-16 to 1e16, of either sign now and then.
+      double scale = std::pow(10.0, (int{a} - 128) / 8.0);
+      converter.setUnitsPerMeter((b & 0x80) != 0 ? -scale : scale);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Diagnostics diagnostics(nullptr);
+  ShapeConverter converter("fuzz.shp", "fuzz.svg", diagnostics);
+  chooseSettings(converter, data, size);
+  ShapeStyle style;
+  MemoryBlockWriter writer;
+  const bool ok = converter.writeDocument(Bytes(data, size), writer, style);
+
+  const std::string_view document = writer.bytes;
+  if (!ok) {
+    if (diagnostics.lastError().empty()) broken("a failed conversion without a reason");
+    return 0;
+  }
+  if (document.substr(0, 5) != "<?xml") broken("the document has no XML declaration");
+  constexpr std::string_view kClose = "</g></svg>";
+  if (document.size() < kClose.size() ||
+      document.substr(document.size() - kClose.size()) != kClose) {
+    broken("the document is not closed");
+  }
+  // Every element stands for at least 16 bytes of input (a point) and takes
+  // at most about 51 characters, so the document cannot outgrow the input
+  // by much more than a factor of 4: a larger one means a record written
+  // more than once.
+  if (document.size() > 4 * size + 1024) broken("the document is out of proportion to the input");
+  return 0;
+}
+
+#ifndef QUILLMAP_LIBFUZZER
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+// Replays every regular file in the given folders (or the given files).
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> inputs;
+  for (int i = 1; i < argc; ++i) {
+    const fs::path path = argv[i];
+    if (fs::is_directory(path)) {
+      for (const fs::directory_entry& entry : fs::directory_iterator(path)) {
+        if (entry.is_regular_file()) inputs.push_back(entry.path());
+      }
+    } else if (fs::is_regular_file(path)) {
+      inputs.push_back(path);
+    } else {
+      std::fprintf(stderr, "convert_replay: %s is neither a folder nor a file\n", argv[i]);
+      return 1;
+    }
+  }
+  std::sort(inputs.begin(), inputs.end());
+  if (inputs.empty()) {
+    std::fprintf(stderr, "convert_replay: no inputs\n");
+    return 1;
+  }
+  for (const fs::path& path : inputs) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    if (!in.eof() && in.fail()) {
+      std::fprintf(stderr, "convert_replay: cannot read %s\n", path.string().c_str());
+      return 1;
+    }
+    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+  }
+  std::printf("replayed %zu inputs\n", inputs.size());
+  return 0;
+}
+#endif

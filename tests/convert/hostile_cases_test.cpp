@@ -1,0 +1,551 @@
+// Named hostile inputs run through the whole conversion on bytes: counts and
+// lengths at 0, -1 and 2^31 - 1, part indices that decrease or point past
+// the points, coordinates and boxes that are not finite or are huge, a part
+// of ten million vertices and the worst case of the simplification. Each
+// must end in a well-formed document or a failed conversion with its
+// reason, and a count the bytes cannot back must never be allocated.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert/Diagnostics.h"
+#include "convert/ShapeConverter.h"
+#include "convert/ShapeStyle.h"
+#include "support/ShapefileBuilder.h"
+#include "svg/BlockWriter.h"
+
+// The largest single allocation while tracking is on. The replacements
+// forward to malloc, which the sanitizers still watch; they serve every test
+// of this program.
+namespace {
+std::atomic<bool> gTracking{false};
+std::atomic<std::size_t> gLargest{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+  if (gTracking.load(std::memory_order_relaxed)) {
+    std::size_t seen = gLargest.load(std::memory_order_relaxed);
+    while (n > seen && !gLargest.compare_exchange_weak(seen, n)) {
+    }
+  }
+  if (void* p = std::malloc(n != 0 ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return ::operator new(n); }
+// Not inlined: a `delete` seen as `free` would be taken for a mismatch.
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace quillmap {
+namespace {
+
+using testing::Part;
+using testing::Point;
+using testing::polyContent;
+using testing::putDouble;
+using testing::putInt32;
+using testing::ShapefileBuilder;
+
+constexpr std::int32_t kMaxInt = std::numeric_limits<std::int32_t>::max();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct Result {
+  bool ok = false;
+  std::string document;
+  std::string error;
+  std::uint64_t warnings = 0;
+  std::size_t largestAllocation = 0;
+};
+
+struct Settings {
+  double unitsPerMeter = 0;  // 0: not set
+  double width = 0;
+  double height = 0;
+};
+
+Result convert(const std::vector<std::uint8_t>& file, Settings settings = {}) {
+  Diagnostics diagnostics(nullptr);
+  ShapeConverter converter("hostile.shp", "hostile.svg", diagnostics);
+  if (settings.unitsPerMeter != 0) converter.setUnitsPerMeter(settings.unitsPerMeter);
+  if (settings.width != 0 || settings.height != 0) {
+    converter.setOutputSize(settings.width, settings.height);
+  }
+  Result result;
+  {
+    MemoryBlockWriter writer;
+    gLargest = 0;
+    gTracking = true;
+    result.ok = converter.writeDocument(Bytes(file.data(), file.size()), writer, ShapeStyle{});
+    gTracking = false;
+    result.largestAllocation = gLargest;
+    result.document = std::move(writer.bytes);
+  }
+  result.error = diagnostics.lastError();
+  result.warnings = diagnostics.warningCount();
+  return result;
+}
+
+bool isInteger(const std::string& s) {
+  std::size_t i = s.size() > 1 && s[0] == '-' ? 1 : 0;
+  if (i == s.size()) return false;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+  }
+  return true;
+}
+
+// Cuts `text` at `pos` up to `end`, returns the piece and moves past `end`.
+std::optional<std::string> until(const std::string& text, std::size_t& pos, const std::string& end) {
+  std::size_t at = text.find(end, pos);
+  if (at == std::string::npos) return std::nullopt;
+  std::string piece = text.substr(pos, at - pos);
+  pos = at + end.size();
+  return piece;
+}
+
+bool expect(const std::string& text, std::size_t& pos, const std::string& literal) {
+  if (text.compare(pos, literal.size(), literal) != 0) return false;
+  pos += literal.size();
+  return true;
+}
+
+// What is wrong with a document, or "" when it is one we write: the head,
+// circles with integer centres and paths whose data is moves and integer
+// steps, and the closing tags.
+std::string documentProblem(const std::string& doc) {
+  std::size_t pos = 0;
+  if (!expect(doc, pos, "<?xml version='1.0' encoding='UTF-8'?>\r\n<svg width=\"")) return "no head";
+  std::optional<std::string> w = until(doc, pos, "\" height=\"");
+  std::optional<std::string> h = until(doc, pos, "\" viewBox=\"0 0 ");
+  if (!w || !h || !isInteger(*w) || !isInteger(*h)) return "no width and height";
+  if (std::stoll(*w) < 1 || std::stoll(*h) < 1) return "a side below one pixel";
+  if (!expect(doc, pos, *w + " " + *h + "\" xmlns=\"http://www.w3.org/2000/svg\" "
+                        "xmlns:xlink=\"http://www.w3.org/1999/xlink\">\r\n<CoordinSpec>\r\n"
+                        "<origin x='")) {
+    return "a broken svg start tag";
+  }
+  for (const char* end : {"' y='", "'/>\r\n"}) {
+    std::optional<std::string> number = until(doc, pos, end);
+    if (!number || number->find_first_of("'\"<>&\r\n") != std::string::npos) return "a broken origin";
+  }
+  if (!expect(doc, pos, "</CoordinSpec>\r\n<g style='")) return "no group";
+  if (!until(doc, pos, "'>\r\n")) return "a broken group start tag";
+  const std::string close = "</g></svg>";
+  if (doc.size() < pos + close.size() || doc.compare(doc.size() - close.size(), close.size(), close)) {
+    return "not closed";
+  }
+  const std::size_t bodyEnd = doc.size() - close.size();
+  while (pos < bodyEnd) {
+    if (expect(doc, pos, "<circle cx='")) {
+      std::optional<std::string> cx = until(doc, pos, "' cy='");
+      std::optional<std::string> cy = until(doc, pos, "' r='1'/>\r\n");
+      if (!cx || !cy || !isInteger(*cx) || !isInteger(*cy)) return "a broken circle";
+    } else if (expect(doc, pos, "<path d='")) {
+      std::optional<std::string> d = until(doc, pos, "'/>\r\n");
+      if (!d || d->find_first_not_of("0123456789- Mlz\r\n") != std::string::npos) {
+        return "broken path data";
+      }
+    } else {
+      return "an unknown element at byte " + std::to_string(pos);
+    }
+  }
+  return pos == bodyEnd ? "" : "an element runs into the closing tags";
+}
+
+// Well-formed, or failed with a reason.
+void expectSound(const Result& r) {
+  if (r.ok) {
+    EXPECT_EQ(documentProblem(r.document), "");
+  } else {
+    EXPECT_FALSE(r.error.empty()) << "a failed conversion without a reason";
+  }
+}
+
+struct Elements {
+  int circles = 0;
+  std::vector<std::string> paths;  // their d attributes
+};
+
+Elements elementsOf(const std::string& doc) {
+  Elements e;
+  for (std::size_t at = doc.find("<circle "); at != std::string::npos; at = doc.find("<circle ", at + 1)) {
+    ++e.circles;
+  }
+  const std::string start = "<path d='";
+  for (std::size_t at = doc.find(start); at != std::string::npos; at = doc.find(start, at + 1)) {
+    std::size_t from = at + start.size();
+    e.paths.push_back(doc.substr(from, doc.find('\'', from) - from));
+  }
+  return e;
+}
+
+// The pixel vertices of path data, one list a subpath; line breaks are
+// only blanks here.
+std::vector<std::vector<PixelPoint>> subpathsOf(const std::string& d) {
+  std::vector<std::vector<PixelPoint>> result;
+  std::size_t i = 0;
+  auto number = [&]() -> std::int64_t {
+    while (i < d.size() && (d[i] == ' ' || d[i] == '\r' || d[i] == '\n')) ++i;
+    std::size_t used = 0;
+    std::int64_t v = std::stoll(d.substr(i, 24), &used);
+    i += used;
+    return v;
+  };
+  PixelPoint at;
+  while (i < d.size()) {
+    char c = d[i];
+    if (c == ' ' || c == '\r' || c == '\n' || c == 'z') {
+      ++i;
+    } else if (c == 'M') {
+      ++i;
+      at.x = static_cast<std::int32_t>(number());
+      at.y = static_cast<std::int32_t>(number());
+      result.push_back({at});
+    } else if (c == 'l') {
+      ++i;
+    } else {
+      // A step: relative to the vertex before.
+      at.x = static_cast<std::int32_t>(at.x + number());
+      at.y = static_cast<std::int32_t>(at.y + number());
+      result.back().push_back(at);
+    }
+  }
+  return result;
+}
+
+// A 100-byte header for the box, then the records as given.
+std::vector<std::uint8_t> withRecords(double xMin, double yMin, double xMax, double yMax,
+                                      const std::vector<std::vector<std::uint8_t>>& contents) {
+  ShapefileBuilder b;
+  b.box(xMin, yMin, xMax, yMax);
+  for (const auto& c : contents) b.raw(c);
+  return b.bytes();
+}
+
+std::vector<std::uint8_t> pointContent(double x, double y) {
+  std::vector<std::uint8_t> c;
+  putInt32(c, 1);
+  putDouble(c, x);
+  putDouble(c, y);
+  return c;
+}
+
+std::vector<std::uint8_t> multiPointContent(std::int32_t count, const std::vector<Point>& points) {
+  std::vector<std::uint8_t> c;
+  putInt32(c, 8);
+  for (int i = 0; i < 4; ++i) putDouble(c, 0);
+  putInt32(c, count);
+  for (const Point& p : points) {
+    putDouble(c, p.x);
+    putDouble(c, p.y);
+  }
+  return c;
+}
+
+const std::vector<Point> kSquare = {{1, 1}, {9, 1}, {9, 9}, {1, 9}};
+
+TEST(HostileHeader, FileLengthZeroNegativeAndHuge) {
+  struct Case {
+    const char* name;
+    std::int32_t words;
+    int circles;  // of the two records
+    bool warned;
+  };
+  const Case cases[] = {
+      {"0", 0, 0, false},
+      {"-1", -1, 0, false},
+      {"50: the header alone", 50, 0, false},
+      {"2^31 - 1: past the end", kMaxInt, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShapefileBuilder b;
+    b.point(1, 2).point(3, 4).fileLengthWords(c.words);
+    Result r = convert(b.bytes());
+    ASSERT_TRUE(r.ok) << r.error;
+    expectSound(r);
+    EXPECT_EQ(elementsOf(r.document).circles, c.circles);
+    EXPECT_EQ(r.warnings > 0, c.warned);
+    EXPECT_LT(r.largestAllocation, std::size_t{1} << 20);
+  }
+}
+
+TEST(HostileHeader, FilesTooShortOrOfAnotherKindFailWithAReason) {
+  std::vector<std::uint8_t> header = ShapefileBuilder().point(1, 2).bytes();
+  for (std::size_t size : {std::size_t{0}, std::size_t{4}, std::size_t{99}}) {
+    SCOPED_TRACE(size);
+    Result r = convert(std::vector<std::uint8_t>(header.begin(), header.begin() + size));
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("fewer than a 100-byte header"), std::string::npos) << r.error;
+    EXPECT_TRUE(r.document.empty());
+  }
+  header[3] = 0x0B;  // file code 9995
+  Result r = convert(header);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("9995"), std::string::npos) << r.error;
+}
+
+TEST(HostileRecords, ContentLengthZeroNegativeAndHuge) {
+  // The middle one of three point records states the length.
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> content;
+    std::int32_t words;
+    int circles;
+  };
+  const Case cases[] = {
+      {"0: an 8-byte record, the next follows", {}, 0, 2},
+      {"-1: the walk ends", pointContent(5, 5), -1, 1},
+      {"2^31 - 1: past the end, the walk ends", pointContent(5, 5), kMaxInt, 1},
+      {"11: two bytes into the next record, the walk then ends", pointContent(5, 5), 11, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShapefileBuilder b;
+    b.point(1, 2).raw(c.content, c.words).point(3, 4);
+    Result r = convert(b.bytes());
+    ASSERT_TRUE(r.ok) << r.error;
+    expectSound(r);
+    EXPECT_EQ(elementsOf(r.document).circles, c.circles);
+    EXPECT_GT(r.warnings, 0u);
+    EXPECT_LT(r.largestAllocation, std::size_t{1} << 20);
+  }
+}
+
+TEST(HostileRecords, CountsZeroNegativeAndHuge) {
+  // A polyline of one part of four points (a 120-byte record) and a
+  // multipoint of four points, with one count replaced.
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> content;
+    int circles;
+    std::vector<std::string> paths;
+    bool warned;
+  };
+  auto poly = [](std::int32_t parts, std::int32_t points) {
+    return polyContent(3, parts, points, {0}, kSquare);
+  };
+  const Case cases[] = {
+      {"NumParts 0", poly(0, 4), 0, {""}, false},
+      {"NumParts -1", poly(-1, 4), 0, {}, true},
+      {"NumParts 2^31 - 1", poly(kMaxInt, 4), 0, {}, true},
+      {"NumPoints 0", poly(1, 0), 0, {""}, false},
+      {"NumPoints -1", poly(1, -1), 0, {}, true},
+      {"NumPoints 2^31 - 1", poly(1, kMaxInt), 0, {}, true},
+      {"NumPoints 5, one point short", poly(1, 5), 0, {}, true},
+      {"MultiPoint count 0", multiPointContent(0, kSquare), 0, {}, false},
+      {"MultiPoint count -1", multiPointContent(-1, kSquare), 0, {}, true},
+      {"MultiPoint count 2^31 - 1", multiPointContent(kMaxInt, kSquare), 0, {}, true},
+      {"MultiPoint count 5, one point short", multiPointContent(5, kSquare), 0, {}, true},
+      {"as stored", poly(1, 4), 0, {"M1 8l8 0 0 -8 -8 0 "}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result r = convert(withRecords(0, 0, 10, 9, {c.content}));
+    ASSERT_TRUE(r.ok) << r.error;
+    expectSound(r);
+    Elements e = elementsOf(r.document);
+    EXPECT_EQ(e.circles, c.circles);
+    EXPECT_EQ(e.paths, c.paths);
+    EXPECT_EQ(r.warnings > 0, c.warned);
+    // Nothing the size of a stated count: the document and the
+    // vertex buffer's first 8 KB are all there is.
+    EXPECT_LT(r.largestAllocation, std::size_t{1} << 20);
+  }
+}
+
+TEST(HostileRecords, PartsThatDecreaseOrPointPastThePoints) {
+  // Six vertices that no simplification removes: (0, 10) (10, 0) (20, 10)
+  // (30, 0) (40, 10) (50, 0) in pixels.
+  const std::vector<Point> zigzag = {{0, 0}, {10, 10}, {20, 0}, {30, 10}, {40, 0}, {50, 10}};
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> parts;
+    std::vector<std::string> paths;
+    bool warned;
+  };
+  const Case cases[] = {
+      // Counts 3, -2 and 6 - 1 + 0: the middle part is empty, the last
+      // runs from vertex 1 to the end.
+      {"decreasing", {0, 3, 1}, {"M0 10l10 -10 10 10 M10 0l10 10 10 -10 10 10 10 -10 "}, false},
+      {"repeated", {0, 0, 3}, {"M0 10l10 -10 10 10 M30 0l10 10 10 -10 "}, false},
+      {"a start at NumPoints is an empty part", {0, 6}, {"M0 10l10 -10 10 10 10 -10 10 10 10 -10 "},
+       false},
+      {"a start past NumPoints", {0, 7}, {}, true},
+      {"a negative start", {0, -1}, {}, true},
+      {"a start of 2^31 - 1", {0, kMaxInt}, {}, true},
+      // The last part counts NumPoints from the first part's start on.
+      {"a first part after vertex 0", {2}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> content =
+        polyContent(3, static_cast<std::int32_t>(c.parts.size()), 6, c.parts, zigzag);
+    Result r = convert(withRecords(0, 0, 50, 10, {content}));
+    ASSERT_TRUE(r.ok) << r.error;
+    expectSound(r);
+    EXPECT_EQ(elementsOf(r.document).paths, c.paths);
+    EXPECT_EQ(r.warnings > 0, c.warned);
+  }
+}
+
+TEST(HostileCoordinates, NotFiniteAndHugeVerticesGiveIntegerPixels) {
+  const double values[] = {kNaN, kInf, -kInf, 1e308, -1e308, 2.1e9, -2.1e9, 4.3e9};
+  for (double v : values) {
+    SCOPED_TRACE(v);
+    ShapefileBuilder b;
+    b.box(0, 0, 100, 100);
+    b.point(v, 50).point(50, v).multiPoint({{v, v}, {1, 1}});
+    // A vertex anywhere in a line and a ring, and a whole ring of it.
+    b.poly(3, {{{0, 0}, {v, 50}, {100, 100}}});
+    b.poly(5, {{{0, 0}, {v, v}, {100, 0}, {0, 0}}, {{v, v}, {v, v}, {v, v}}});
+    for (Settings s : {Settings{}, Settings{0, 600, 0}, Settings{3, 0, 0}}) {
+      Result r = convert(b.bytes(), s);
+      ASSERT_TRUE(r.ok) << r.error;
+      expectSound(r);
+      Elements e = elementsOf(r.document);
+      EXPECT_EQ(e.circles, 4);
+      EXPECT_EQ(e.paths.size(), 2u);
+    }
+  }
+}
+
+TEST(HostileCoordinates, NotFiniteAndHugeHeaderBoxes) {
+  const double values[] = {kNaN, kInf, -kInf, 1e308, -1e308};
+  for (int field = 0; field < 4; ++field) {
+    for (double v : values) {
+      SCOPED_TRACE(std::to_string(field) + " " + std::to_string(v));
+      double box[4] = {0, 0, 100, 100};
+      box[field] = v;
+      ShapefileBuilder b;
+      b.box(box[0], box[1], box[2], box[3]);
+      b.point(50, 50).poly(5, {{{10, 10}, {10, 90}, {90, 90}, {10, 10}}});
+      for (Settings s : {Settings{}, Settings{0, 600, 400}, Settings{0, 0, 400}, Settings{1e-300, 0, 0}}) {
+        Result r = convert(b.bytes(), s);
+        ASSERT_TRUE(r.ok) << r.error;
+        expectSound(r);
+        EXPECT_EQ(elementsOf(r.document).circles, 1);
+      }
+    }
+  }
+  // Every field at once.
+  for (double v : values) {
+    ShapefileBuilder b;
+    b.box(v, v, v, v).point(50, 50);
+    Result r = convert(b.bytes(), Settings{0, 600, 0});
+    ASSERT_TRUE(r.ok) << r.error;
+    expectSound(r);
+  }
+}
+
+// One polyline record of `count` vertices, vertex k at pixel `pixel(k)`, at
+// scale 1 with the box's top-left at (0, 0): world (x, -y) is pixel (x, y).
+// Pixels are not below 0.
+template <typename PixelOf>
+std::vector<std::uint8_t> lineFile(std::size_t count, PixelOf pixel) {
+  double xMax = 0, yMax = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const PixelPoint p = pixel(k);
+    xMax = std::max(xMax, double(p.x));
+    yMax = std::max(yMax, double(p.y));
+  }
+  std::vector<std::uint8_t> file = ShapefileBuilder().box(0, -yMax, xMax, 0).bytes();
+  const std::uint64_t contentBytes = 44 + 4 + 16 * std::uint64_t(count);
+  std::vector<std::uint8_t> head(8, 0);
+  const auto words = static_cast<std::uint32_t>(contentBytes / 2);
+  for (int i = 0; i < 4; ++i) head[4 + i] = static_cast<std::uint8_t>(words >> (24 - 8 * i));
+  head[3] = 1;  // record number 1
+  putInt32(head, 3);
+  for (double v : {0.0, -yMax, xMax, 0.0}) putDouble(head, v);
+  putInt32(head, 1);
+  putInt32(head, static_cast<std::int32_t>(count));
+  putInt32(head, 0);
+  const std::size_t at = file.size();
+  file.insert(file.end(), head.begin(), head.end());
+  file.resize(at + head.size() + 16 * count);
+  std::uint8_t* out = file.data() + at + head.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    const PixelPoint p = pixel(k);
+    const double xy[2] = {double(p.x), double(-p.y)};
+    std::memcpy(out + 16 * k, xy, 16);
+  }
+  const auto fileWords = static_cast<std::uint32_t>(file.size() / 2);
+  for (int i = 0; i < 4; ++i) file[24 + i] = static_cast<std::uint8_t>(fileWords >> (24 - 8 * i));
+  return file;
+}
+
+std::vector<std::uint8_t> lineFile(const std::vector<PixelPoint>& pixels) {
+  return lineFile(pixels.size(), [&pixels](std::size_t k) { return pixels[k]; });
+}
+
+std::vector<PixelPoint> onlyPath(const Result& r) {
+  Elements e = elementsOf(r.document);
+  if (e.paths.size() != 1) return {};
+  std::vector<std::vector<PixelPoint>> subpaths = subpathsOf(e.paths[0]);
+  return subpaths.size() == 1 ? subpaths[0] : std::vector<PixelPoint>{};
+}
+
+TEST(HostileParts, TenMillionVerticesOnAStraightLine) {
+  constexpr std::int32_t kVertices = 10'000'000;
+  Result r = convert(lineFile(kVertices, [](std::size_t k) {
+    return PixelPoint{static_cast<std::int32_t>(k), 0};
+  }));
+  ASSERT_TRUE(r.ok) << r.error;
+  expectSound(r);
+  EXPECT_EQ(elementsOf(r.document).paths, std::vector<std::string>{"M0 0l9999999 0 "});
+  // The tracking sees the vertex buffer of a part that is there, so the
+  // small bounds above are no accident of the tracking.
+  EXPECT_GE(r.largestAllocation, sizeof(PixelPoint) * kVertices);
+}
+
+TEST(HostileParts, ARandomLineOfAMillionVerticesKeepsItsEnds) {
+  constexpr std::int32_t kVertices = 1'000'000;
+  std::mt19937 random(6);
+  std::uniform_int_distribution<int> step(-3, 3);
+  std::vector<PixelPoint> pixels(kVertices);
+  PixelPoint at{5000, 5000};
+  for (PixelPoint& p : pixels) {
+    at.x = std::clamp(at.x + step(random), 0, 10000);
+    at.y = std::clamp(at.y + step(random), 0, 10000);
+    p = at;
+  }
+  Result r = convert(lineFile(pixels));
+  ASSERT_TRUE(r.ok) << r.error;
+  expectSound(r);
+  std::vector<PixelPoint> drawn = onlyPath(r);
+  ASSERT_GE(drawn.size(), 2u);
+  EXPECT_EQ(drawn.front(), pixels.front());
+  EXPECT_EQ(drawn.back(), pixels.back());
+  EXPECT_LT(drawn.size(), pixels.size());
+}
+
+TEST(HostileParts, ZigzagWhereEverySplitIsLopsided) {
+  // Vertex k at (k, (-1)^k k): the vertex farthest from the chord of any
+  // run that starts at vertex 0 is the one before its end, so each split
+  // takes one vertex off and the subdivision goes n levels deep. Every
+  // vertex is farther than the tolerance from its chord and stays.
+  constexpr std::int32_t kVertices = 20'000;
+  std::vector<PixelPoint> pixels(kVertices);
+  for (std::int32_t k = 0; k < kVertices; ++k) pixels[k] = {k, (k % 2 == 0 ? k : -k) + kVertices};
+  Result r = convert(lineFile(pixels));
+  ASSERT_TRUE(r.ok) << r.error;
+  expectSound(r);
+  EXPECT_EQ(onlyPath(r), pixels);
+}
+
+}  // namespace
+}  // namespace quillmap

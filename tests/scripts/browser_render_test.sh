@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# A few real fixtures as a browser shows them: each document, converted about
+# 600 pixels across, is opened in headless Chromium and its screenshot must
+# hold ink and match librsvg's rendering of the same document within the
+# tolerance of the GDAL oracle (raster_compare.py).
+set -u
+quillmap=$1
+data=$2
+here=$(cd "$(dirname "$0")" && pwd)
+python=/usr/bin/python3
+chromium=/usr/bin/chromium
+[ -x "$chromium" ] || { echo "skipped: $chromium is not installed"; exit 77; }
+command -v rsvg-convert >/dev/null || { echo "skipped: rsvg-convert is not installed"; exit 77; }
+"$python" -c 'import numpy, PIL' 2>/dev/null || { echo "skipped: $python lacks numpy or PIL"; exit 77; }
+compare() { "$python" "$here/raster_compare.py" "$@"; }
+
+out=$(mktemp -d "${PWD}/browser-XXXXXX")
+trap 'rm -rf "$out"' EXIT
+sandbox=()
+[ "$(id -u)" = 0 ] && sandbox=(--no-sandbox)  # Chromium's sandbox refuses to run as root
+failed=0
+
+# name kind [options]: polygons are filled, lines and points stroked.
+files=(
+  "spdata_world fill -fillcolor=black"
+  "sf_nc fill -fillcolor=black"
+  "maptools_fylk_val stroke"
+  "gpd_ne_cities stroke"
+)
+for entry in "${files[@]}"; do
+  read -r name kind options <<<"$entry"
+  shp="$data/real/$name/$name.shp"
+  [ -f "$shp" ] || { echo "FAIL $name: $shp is missing"; failed=1; continue; }
+  svg="$out/$name.svg"
+  # shellcheck disable=SC2086
+  if ! "$quillmap" -shp="$shp" -svg="$svg" -width=600 $options >"$out/$name.out" 2>&1; then
+    echo "FAIL $name: conversion: $(cat "$out/$name.out")"; failed=1; continue
+  fi
+  read -r width height < <(sed -n 's/^<svg width="\([0-9]*\)" height="\([0-9]*\)".*/\1 \2/p' "$svg")
+  if [ -z "${width:-}" ]; then
+    echo "FAIL $name: no pixel size in the svg start tag"; failed=1; continue
+  fi
+  if ! rsvg-convert "$svg" -o "$out/$name.rsvg.png" 2>"$out/$name.rsvg"; then
+    echo "FAIL $name: librsvg: $(head -3 "$out/$name.rsvg")"; failed=1; continue
+  fi
+
+  profile="$out/profile-$name"
+  mkdir "$profile"
+  HOME="$profile" timeout 120 "$chromium" --headless --disable-gpu --disable-quic --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync \
+    --user-data-dir="$profile" "${sandbox[@]}" --hide-scrollbars --force-device-scale-factor=1 \
+    --window-size="$width,$height" --screenshot="$out/$name.chromium.png" "file://$svg" \
+    </dev/null >"$out/$name.chromium" 2>&1
+  if [ ! -s "$out/$name.chromium.png" ]; then
+    echo "FAIL $name: no screenshot: $(tail -3 "$out/$name.chromium")"; failed=1; continue
+  fi
+  # The screenshot is dark ink on the page's white; librsvg's ink is its alpha.
+  if compare compare "$kind" "$out/$name.chromium.png" "$out/$name.rsvg.png" --ours-dark --ref-png \
+      --require-ink >"$out/$name.cmp"; then
+    echo "ok   $name ${width}x$height: $(tr '\n' ' ' <"$out/$name.cmp")"
+  else
+    echo "FAIL $name ${width}x$height: $(tr '\n' ' ' <"$out/$name.cmp")"; failed=1
+  fi
+done
+exit $failed

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Output faults that need a file system of their own: a small tmpfs that
+# fills up in the middle of the document, and the same file system mounted
+# read-only, which even root cannot write. Both are mounted in a private
+# mount namespace, which takes them away when it ends. Needs root and
+# unshare; skipped otherwise.
+set -u
+quillmap=$1
+data=$2
+big="$data/real/conv_sf_test3_towns/conv_sf_test3_towns.shp"      # 8101 circles, ~300 KB
+small="$data/real/postgis_polygon/postgis_polygon.shp"             # under 1 KB
+[ -f "$big" ] && [ -f "$small" ] || { echo "skipped: the fixtures are missing"; exit 77; }
+# Wine's server opens the files, outside the private mount namespace.
+[ "${QUILLMAP_SYSTEM:-}" = Windows ] && { echo "skipped: the program runs under wine"; exit 77; }
+[ "$(id -u)" = 0 ] || { echo "skipped: mounting a file system needs root"; exit 77; }
+command -v unshare >/dev/null || { echo "skipped: unshare is not installed"; exit 77; }
+unshare -m true 2>/dev/null || { echo "skipped: no private mount namespace here"; exit 77; }
+
+out=$(mktemp -d "${PWD}/faults-XXXXXX")
+trap 'rm -rf "$out"' EXIT
+mkdir "$out/fs"
+
+# Runs in the namespace: $1 the mount point, $2 the program, $3 and $4 the
+# inputs. Prints one FAIL line a fault and exits 1 on any.
+unshare -m bash -s "$out/fs" "$quillmap" "$big" "$small" <<'EOF'
+set -u
+fs=$1 quillmap=$2 big=$3 small=$4
+failed=0
+fail() { echo "FAIL $*"; failed=1; }
+mount -t tmpfs -o size=64k quillmap-test "$fs" || { echo "FAIL cannot mount a tmpfs"; exit 1; }
+target="$fs/map.svg"
+previous="the previous document"
+
+# A document that fits: the file system itself works.
+"$quillmap" -shp="$small" -svg="$target" -width=300 >"$fs/../fits.out" 2>&1 ||
+  fail "fits: $(cat "$fs/../fits.out")"
+[ "$(tail -c 10 "$target")" = "</g></svg>" ] || fail "fits: no whole document"
+
+# The disk fills up in the middle of the document: the conversion fails with
+# the system's reason, the target keeps its bytes, no temporary file stays.
+printf '%s' "$previous" >"$target"
+"$quillmap" -shp="$big" -svg="$target" -width=600 >"$fs/../full.out" 2>"$fs/../full.err"
+status=$?
+[ "$status" = 1 ] || fail "full: exit status $status, not 1"
+[ "$(cat "$fs/../full.out")" = "Conver shp to svg failed." ] || fail "full: $(cat "$fs/../full.out")"
+grep -q "^quillmap: cannot write '$target': No space left on device$" "$fs/../full.err" ||
+  fail "full: standard error: $(cat "$fs/../full.err")"
+[ "$(cat "$target")" = "$previous" ] || fail "full: the target changed"
+[ "$(ls -A "$fs")" = "map.svg" ] || fail "full: left behind: $(ls -A "$fs")"
+
+# Without a previous target nothing is left at all.
+rm "$target"
+"$quillmap" -shp="$big" -svg="$target" -width=600 >/dev/null 2>&1 && fail "full, no target: succeeded"
+[ -z "$(ls -A "$fs")" ] || fail "full, no target: left behind: $(ls -A "$fs")"
+
+# A read-only file system: not even root can create the temporary file.
+printf '%s' "$previous" >"$target"
+mount -o remount,ro "$fs" || { echo "FAIL cannot remount read-only"; exit 1; }
+"$quillmap" -shp="$small" -svg="$target" >"$fs/../ro.out" 2>"$fs/../ro.err"
+status=$?
+[ "$status" = 1 ] || fail "read-only: exit status $status, not 1"
+grep -q "^quillmap: cannot create '$target': Read-only file system$" "$fs/../ro.err" ||
+  fail "read-only: standard error: $(cat "$fs/../ro.err")"
+[ "$(cat "$target")" = "$previous" ] || fail "read-only: the target changed"
+umount "$fs"
+[ "$failed" = 0 ] && echo "ok   full tmpfs and read-only file system"
+exit $failed
+EOF
