@@ -10,6 +10,7 @@
 #include "convert/ShapeConverter.h"
 #include "shapefile/RecordWalker.h"
 #include "shapefile/ShapeIndex.h"
+#include "support/RecordingSink.h"
 #include "support/ShapefileBuilder.h"
 #include "support/TempDir.h"
 
@@ -70,15 +71,7 @@ class BytesIndex final : public IndexSource {
   std::optional<ShapeIndex> index_;
 };
 
-class RecordingSink final : public WarningSink {
- public:
-  void warn(WarningKind kind, std::string_view message) override {
-    kinds.push_back(kind);
-    messages.emplace_back(message);
-  }
-  std::vector<WarningKind> kinds;
-  std::vector<std::string> messages;
-};
+using testing::RecordingSink;
 
 struct Walked {
   std::vector<std::uint64_t> offsets;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shapefile/RecordWalker.h"
+#include "support/RecordingSink.h"
 #include "support/ShapefileBuilder.h"
 
 namespace quillmap {
@@ -13,15 +14,7 @@ namespace {
 
 using testing::ShapefileBuilder;
 
-class RecordingSink final : public WarningSink {
- public:
-  void warn(WarningKind kind, std::string_view message) override {
-    kinds.push_back(kind);
-    messages.emplace_back(message);
-  }
-  std::vector<WarningKind> kinds;
-  std::vector<std::string> messages;
-};
+using testing::RecordingSink;
 
 struct Walked {
   std::uint64_t offset;
