@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -117,11 +118,33 @@ struct ExactChord {
     return double(std::llabs(abx * apy - aby * apx)) / length;
   }
 
-  // No point of the box is farther: the distance from a segment is convex,
-  // so its largest value on a box is at a corner.
+  // No point of the box is farther than this, in the very values that
+  // distance() computes: each of its three forms grows with an integer that
+  // is largest at a corner of the box (the cross product, or the squared
+  // distance from an end), and the rounding of each form keeps that order.
+  // So no margin is needed, and a tie is seen as a tie.
   double bound(const PixelRect& box) const {
-    return std::max(std::max(distance(box.minX, box.minY), distance(box.minX, box.maxY)),
-                    std::max(distance(box.maxX, box.minY), distance(box.maxX, box.maxY)));
+    std::int64_t maxCross = 0, maxA2 = 0, maxB2 = 0;
+    std::int64_t minDotA = INT64_MAX, maxDotB = INT64_MIN;
+    for (std::int32_t x : {box.minX, box.maxX}) {
+      for (std::int32_t y : {box.minY, box.maxY}) {
+        const std::int64_t apx = std::int64_t{x} - a.x;
+        const std::int64_t apy = std::int64_t{y} - a.y;
+        const std::int64_t bpx = std::int64_t{x} - b.x;
+        const std::int64_t bpy = std::int64_t{y} - b.y;
+        maxCross = std::max<std::int64_t>(maxCross, std::llabs(abx * apy - aby * apx));
+        maxA2 = std::max(maxA2, apx * apx + apy * apy);
+        maxB2 = std::max(maxB2, bpx * bpx + bpy * bpy);
+        minDotA = std::min(minDotA, apx * abx + apy * aby);
+        maxDotB = std::max(maxDotB, bpx * abx + bpy * aby);
+      }
+    }
+    if (length == 0) return std::sqrt(double(maxA2));
+    double d = double(maxCross) / length;
+    // The ends count only where the box reaches beyond them.
+    if (minDotA < 0) d = std::max(d, std::sqrt(double(maxA2)));
+    if (maxDotB > 0) d = std::max(d, std::sqrt(double(maxB2)));
+    return d;
   }
 
   PixelPoint a;
@@ -144,9 +167,6 @@ constexpr std::size_t kLeafPoints = 32;
 // Runs shorter than this are scanned; the box tree pays off above it.
 constexpr std::ptrdiff_t kTreeRun = 4096;
 constexpr std::ptrdiff_t kTreeRange = 8 * kLeafPoints;
-// Bounds are compared with this margin, far above the rounding of a few
-// operations, so that no candidate the scan would pick is ever pruned.
-constexpr double kBoundMargin = 1 + 1e-9;
 
 bool isEmpty(const PixelRect& box) { return box.minX > box.maxX; }
 
@@ -223,12 +243,15 @@ FarthestPoint PathDataBuilder::treeFarthestPoint(PixelPoint* first, PixelPoint* 
   const std::size_t hi = static_cast<std::size_t>(last - treeBase_);
   FarthestPoint best;
   auto mayWin = [&](double bound, std::size_t from) {
-    const double reach = bound * kBoundMargin;
-    if (reach < best.distance) return false;
-    // Behind the best only a farther point wins.
-    return !(best.far != nullptr && treeBase_ + from > best.far && reach <= best.distance);
+    if (bound != best.distance) return bound > best.distance;
+    // As far as the best: only an earlier point wins.
+    return best.far != nullptr && treeBase_ + from < best.far;
   };
-  auto byBound = [](const BoxVisit& a, const BoxVisit& b) { return a.bound < b.bound; };
+  // The farthest bound first, and of equal bounds the earliest, so that a
+  // tie is settled by the first of its points and the rest are pruned.
+  auto byBound = [](const BoxVisit& a, const BoxVisit& b) {
+    return a.bound < b.bound || (a.bound == b.bound && a.from > b.from);
+  };
   visits_.clear();
   auto consider = [&](std::size_t node, std::size_t from, std::size_t to) {
     if (to <= lo || from >= hi || isEmpty(boxes_[node])) return;
@@ -242,7 +265,7 @@ FarthestPoint PathDataBuilder::treeFarthestPoint(PixelPoint* first, PixelPoint* 
     std::pop_heap(visits_.begin(), visits_.end(), byBound);
     const BoxVisit v = visits_.back();
     visits_.pop_back();
-    if (v.bound * kBoundMargin < best.distance) break;  // nothing left can win
+    if (v.bound < best.distance) break;  // nothing left can win
     if (!mayWin(v.bound, v.from)) continue;
     if (v.node >= treeLeaves_) {
       PixelPoint* end = treeBase_ + std::min(v.to, hi);
@@ -259,6 +282,11 @@ FarthestPoint PathDataBuilder::treeFarthestPoint(PixelPoint* first, PixelPoint* 
     consider(2 * v.node + 1, mid, v.to);
   }
   return best;
+}
+
+FarthestPoint PathDataBuilder::farthestPointByBoxes(PixelPoint* first, PixelPoint* last) {
+  buildBoxTree(first, static_cast<std::size_t>(last - first + 1));
+  return treeFarthestPoint(first, last);
 }
 
 void PathDataBuilder::simplify(PixelPoint* first, PixelPoint* last, double tolerance) {

@@ -69,6 +69,9 @@ class PathDataBuilder final : public ElementWriter {
   // The candidate farthest from the segment first-last, the earliest of
   // equals; `exact` when every coordinate difference of the run fits 32 bits.
   static FarthestPoint farthestPoint(PixelPoint* first, PixelPoint* last, bool exact = true);
+  // The same answer through the tree of bounding boxes that simplify builds
+  // for long runs; every coordinate difference must fit 32 bits.
+  FarthestPoint farthestPointByBoxes(PixelPoint* first, PixelPoint* last);
 
  private:
   void loadParts(const PolyRecord& record);

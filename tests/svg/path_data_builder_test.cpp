@@ -380,6 +380,12 @@ TEST(PathDataBuilder, LongRunsMarkAsScanningEveryCandidate) {
   std::vector<PixelPoint> peeling;
   for (std::int32_t k = 0; k < 9000; ++k) peeling.push_back({100 * k, (k % 2) * (100 + k)});
   runs.push_back(peeling);
+  // A zigzag between two lines: every other chord is parallel to them, and
+  // the earliest of the points across is the farthest.
+  std::vector<PixelPoint> between;
+  for (std::int32_t k = 0; k < 9000; ++k) between.push_back({k, k % 2 == 0 ? 1000 : -1000});
+  runs.push_back(between);
+
   // A spiral, every point on the hull of those after it.
   std::vector<PixelPoint> spiral;
   for (int k = 0; k < 8000; ++k) {
@@ -399,6 +405,48 @@ TEST(PathDataBuilder, LongRunsMarkAsScanningEveryCandidate) {
     builder.simplify(actual.data(), actual.data() + actual.size() - 1, kSimplifyTolerance);
     ASSERT_EQ(actual, expected);
   }
+}
+
+// The search through the boxes picks the very point the scan picks, for
+// any stretch of a run: the same distance, and the earliest of equals.
+TEST(PathDataBuilder, BoxSearchPicksThePointTheScanPicks) {
+  std::mt19937 random(99);
+  std::vector<std::vector<PixelPoint>> runs;
+  // Points as far from the chord, the later one in a box whose corner
+  // reaches farther (beyond the chord's end), so that its box is searched
+  // first and the earlier point must still win.
+  std::vector<PixelPoint> tie;
+  for (std::int32_t k = 0; k < 5000; ++k) tie.push_back({k, 0});
+  tie[15] = {15, 7};
+  tie[4995] = {4995, 7};
+  tie[4996] = {5003, 0};
+  runs.push_back(tie);
+  std::uniform_int_distribution<std::int32_t> cell(0, 5);
+  std::vector<PixelPoint> grid(3000);
+  for (PixelPoint& p : grid) p = {cell(random), cell(random)};
+  runs.push_back(grid);
+  std::uniform_int_distribution<std::int32_t> step(-30, 30);
+  std::vector<PixelPoint> walk(3000);
+  PixelPoint at{0, 0};
+  for (PixelPoint& p : walk) p = at = {at.x + step(random), at.y + step(random)};
+  runs.push_back(walk);
+
+  PathDataBuilder builder(identityView());
+  int compared = 0;
+  for (std::vector<PixelPoint>& run : runs) {
+    std::uniform_int_distribution<std::size_t> index(0, run.size() - 1);
+    for (int i = 0; i < 300; ++i) {
+      std::size_t a = index(random), b = index(random);
+      if (a > b) std::swap(a, b);
+      if (i == 0) a = 0, b = run.size() - 1;
+      FarthestPoint scan = PathDataBuilder::farthestPoint(&run[a], &run[b]);
+      FarthestPoint boxes = builder.farthestPointByBoxes(&run[a], &run[b]);
+      ASSERT_EQ(boxes.far, scan.far) << "stretch " << a << ".." << b;
+      ASSERT_EQ(boxes.distance, scan.distance);
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 900);
 }
 
 // The steps written after the move, and the move's point.
