@@ -16,6 +16,9 @@ namespace {
 
 // What the read-only open would reserve in read-write mode; unused there.
 constexpr std::int32_t kReserveBytes = 50000000;
+// The input read so far is let go of in steps of this size, at page bounds.
+constexpr std::uint64_t kReleaseStep = 64u << 20;
+constexpr std::uint64_t kPageSize = 65536;
 
 bool isShpExtension(const std::string& ext) {
   return ext.size() == 3 && std::tolower(static_cast<unsigned char>(ext[0])) == 's' &&
@@ -175,7 +178,7 @@ bool ShapeConverter::writeDocument(platform::Handle output, const ShapeStyle& st
   }
   FileBlockWriter writer(output);
   FileIndexSource index(paths_.shxPath);
-  bool ok = writeDocument(input.bytes(), writer, style, &index);
+  bool ok = writeDocument(input.bytes(), writer, style, &index, true);
   if (ok && !writer.allWritesOk()) {
     diagnostics_.error("cannot write " + quoted(svgPath_) + ": " +
                        platform::errorText(writer.firstError()));
@@ -185,7 +188,7 @@ bool ShapeConverter::writeDocument(platform::Handle output, const ShapeStyle& st
 }
 
 bool ShapeConverter::writeDocument(Bytes file, BlockWriter& writer, const ShapeStyle& style,
-                                   IndexSource* index) {
+                                   IndexSource* index, bool mapped) {
   if (file.size() < kHeaderSize) {
     diagnostics_.error(quoted(paths_.shpPath) + " is not a shapefile: it has " +
                        std::to_string(file.size()) + " bytes, fewer than a 100-byte header");
@@ -203,7 +206,15 @@ bool ShapeConverter::writeDocument(Bytes file, BlockWriter& writer, const ShapeS
     document.openGroup(style.styleText());
     RecordWalker walker(file, diagnostics_, index);
     ShapeRecord record;
-    while (walker.next(record)) document.writeRecord(record);
+    std::uint64_t released = 0;  // the walk never goes back
+    while (walker.next(record)) {
+      document.writeRecord(record);
+      if (mapped && record.offset - released >= kReleaseStep) {
+        const std::uint64_t upTo = record.offset & ~std::uint64_t{kPageSize - 1};
+        platform::releaseReadPages(file.data() + released, upTo - released);
+        released = upTo;
+      }
+    }
     writer.writeAscii("</g>");
   }
   diagnostics_.finish();

@@ -43,8 +43,10 @@ class ShapeConverter {
   bool convert(const ShapeStyle& style);
   // The conversion proper, from the main file's bytes to a block writer.
   // The index, when given, lets the walk step over bytes between records.
+  // `mapped` says the bytes are a file view whose pages may be let go of
+  // behind the walk.
   bool writeDocument(Bytes file, BlockWriter& writer, const ShapeStyle& style,
-                     IndexSource* index = nullptr);
+                     IndexSource* index = nullptr, bool mapped = false);
 
   const std::string& svgPath() const { return svgPath_; }
   const ShapefilePaths& paths() const { return paths_; }

@@ -180,6 +180,10 @@ void adviseSequential(const void* address, std::uint64_t size) {
   ::madvise(const_cast<void*>(address), static_cast<std::size_t>(size), MADV_SEQUENTIAL);
 }
 
+void releaseReadPages(const void* address, std::uint64_t size) {
+  ::madvise(const_cast<void*>(address), static_cast<std::size_t>(size), MADV_DONTNEED);
+}
+
 PathKind pathKind(const char* path) {
   // A link is not replaced by a file: /dev/stdout, for one, must stay what it is.
   struct stat st {};

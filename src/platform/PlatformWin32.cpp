@@ -200,6 +200,9 @@ bool releaseAddressSpace(void* address, std::uint64_t) {
 
 void adviseSequential(const void*, std::uint64_t) {}
 
+// The system trims the working set of a mapped view on its own.
+void releaseReadPages(const void*, std::uint64_t) {}
+
 PathKind pathKind(const char* path) {
   if (isDeviceName(path)) return PathKind::Other;
   DWORD attributes = GetFileAttributesA(path);

@@ -316,6 +316,11 @@ void PathDataBuilder::simplify(PixelPoint* first, PixelPoint* last, double toler
     auto [a, b] = pending_.back();
     pending_.pop_back();
     if (b - a < 2) continue;
+    if (b - a == 2 && exact) {
+      // One candidate: it is the farthest, and its halves hold none.
+      if (ExactChord(*a, *b).distance(a[1].x, a[1].y) < tolerance) a[1].x = kRemovedMark;
+      continue;
+    }
     FarthestPoint far = tree && b - a >= kTreeRange ? treeFarthestPoint(a, b)
                                                     : farthestPoint(a, b, exact);
     if (far.distance < tolerance) {

@@ -80,11 +80,12 @@ void SvgDocumentWriter::writeRecord(const ShapeRecord& record) {
   }
   switch (shapeKind(*type)) {
     case ShapeKind::Point:
-      if (!firstPoint(record)) {
+      // The formatters' coordinates, read and mapped once for both.
+      if (std::optional<WorldPoint> point = firstPoint(record)) {
+        writeCircle(view_.toPixel(point->x, point->y));
+      } else {
         skip(record, WarningKind::FieldsDoNotFit, "its point does not fit its content length");
-        return;
       }
-      writeCircle({xFormatter_.coordinate(&record), yFormatter_.coordinate(&record)});
       return;
     case ShapeKind::MultiPoint: writeMultiPoint(record); return;
     case ShapeKind::PolyLine: writePath(record, false); return;
