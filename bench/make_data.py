@@ -1,0 +1,130 @@
+#!/usr/bin/python3
+"""Writes synthetic shapefiles (.shp, .shx and a one-field .dbf) for the
+program benchmark.
+
+    make_data.py KIND OUT_BASE RECORDS [VERTICES] [SEED]
+
+KIND is points (one point a record), lines (random walks of VERTICES
+vertices, 400-unit normal steps, from random starts in a square of 10^6
+units) or polygons (star-shaped closed rings of VERTICES vertices around
+random centres). Records are written in chunks, so a file of any size needs
+little memory.
+"""
+
+import struct
+import sys
+
+import numpy as np
+
+EXTENT = 1e6
+CHUNK = 50000
+
+
+def main_header(shape_type, file_bytes, box):
+    head = struct.pack(">7i", 9994, 0, 0, 0, 0, 0, file_bytes // 2)
+    head += struct.pack("<2i", 1000, shape_type)
+    head += struct.pack("<8d", box[0], box[1], box[2], box[3], 0, 0, 0, 0)
+    return head
+
+
+def poly_dtype(vertices):
+    return np.dtype([("number", ">i4"), ("words", ">i4"), ("type", "<i4"), ("box", "<f8", 4),
+                     ("parts", "<i4"), ("points", "<i4"), ("start", "<i4"),
+                     ("xy", "<f8", (vertices, 2))])
+
+
+POINT_DTYPE = np.dtype([("number", ">i4"), ("words", ">i4"), ("type", "<i4"),
+                        ("x", "<f8"), ("y", "<f8")])
+
+
+def line_chunk(rng, count, vertices):
+    start = rng.uniform(0, EXTENT, size=(count, 1, 2))
+    steps = rng.normal(0, 400.0, size=(count, vertices, 2))
+    steps[:, 0, :] = 0
+    return start + np.cumsum(steps, axis=1)
+
+
+def polygon_chunk(rng, count, vertices):
+    centre = rng.uniform(0, EXTENT, size=(count, 1))
+    centre_y = rng.uniform(0, EXTENT, size=(count, 1))
+    size = rng.uniform(500, 3000, size=(count, 1))
+    # Clockwise, as an outer ring is stored: the angle falls.
+    angle = -np.linspace(0, 2 * np.pi, vertices - 1, endpoint=False)[None, :]
+    wobble = np.cumsum(rng.normal(0, 0.05, size=(count, vertices - 1)), axis=1)
+    wobble -= np.linspace(0, 1, vertices - 1)[None, :] * wobble[:, -1:]
+    radius = size * np.clip(1 + wobble, 0.3, 2.0)
+    xy = np.empty((count, vertices, 2))
+    xy[:, :-1, 0] = centre + radius * np.cos(angle)
+    xy[:, :-1, 1] = centre_y + radius * np.sin(angle)
+    xy[:, -1, :] = xy[:, 0, :]
+    return xy
+
+
+def dbf_rows(ids):
+    """The records of the one field: a blank deletion flag, then the id
+    right-aligned in 10 characters."""
+    rows = np.full((len(ids), 11), ord(" "), dtype=np.uint8)
+    for k in range(10):
+        power = 10 ** (9 - k)
+        digit = (ids // power) % 10 + ord("0")
+        rows[:, 1 + k] = np.where((ids >= power) | (k == 9), digit, ord(" "))
+    return rows
+
+
+def write(kind, base, records, vertices, seed):
+    rng = np.random.default_rng(seed)
+    if kind == "points":
+        dtype, shape_type = POINT_DTYPE, 1
+    else:
+        dtype, shape_type = poly_dtype(vertices), 3 if kind == "lines" else 5
+    size = dtype.itemsize
+    file_bytes = 100 + records * size
+    box = [np.inf, np.inf, -np.inf, -np.inf]
+    with open(base + ".shp", "wb") as shp, open(base + ".shx", "wb") as shx, \
+            open(base + ".dbf", "wb") as dbf:
+        shp.write(b"\0" * 100)
+        shx.write(b"\0" * 100)
+        dbf.write(struct.pack("<B3BIHH20x", 3, 124, 1, 1, records, 32 + 32 + 1, 11))
+        dbf.write(struct.pack("<11sc4xBB14x", b"id", b"N", 10, 0) + b"\r")
+        for first in range(0, records, CHUNK):
+            count = min(CHUNK, records - first)
+            chunk = np.zeros(count, dtype=dtype)
+            chunk["number"] = np.arange(first + 1, first + count + 1)
+            chunk["words"] = (size - 8) // 2
+            chunk["type"] = shape_type
+            if kind == "points":
+                x = rng.uniform(0, EXTENT, count)
+                y = rng.uniform(0, EXTENT, count)
+                chunk["x"], chunk["y"] = x, y
+                low = (x.min(), y.min())
+                high = (x.max(), y.max())
+            else:
+                xy = (line_chunk if kind == "lines" else polygon_chunk)(rng, count, vertices)
+                chunk["xy"] = xy
+                chunk["box"][:, 0:2] = xy.min(axis=1)
+                chunk["box"][:, 2:4] = xy.max(axis=1)
+                chunk["parts"] = 1
+                chunk["points"] = vertices
+                low = xy.min(axis=(0, 1))
+                high = xy.max(axis=(0, 1))
+            box = [min(box[0], low[0]), min(box[1], low[1]),
+                   max(box[2], high[0]), max(box[3], high[1])]
+            shp.write(chunk.tobytes())
+            index = np.empty(count, dtype=[("offset", ">i4"), ("words", ">i4")])
+            index["offset"] = (100 + (np.arange(first, first + count, dtype=np.int64)) * size) // 2
+            index["words"] = (size - 8) // 2
+            shx.write(index.tobytes())
+            dbf.write(dbf_rows(np.arange(first + 1, first + count + 1, dtype=np.int64)).tobytes())
+        dbf.write(b"\x1a")
+        shp.seek(0)
+        shp.write(main_header(shape_type, file_bytes, box))
+        shx.seek(0)
+        shx.write(main_header(shape_type, 100 + 8 * records, box))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 4:
+        sys.exit(__doc__)
+    write(sys.argv[1], sys.argv[2], int(sys.argv[3]),
+          int(sys.argv[4]) if len(sys.argv) > 4 else 50,
+          int(sys.argv[5]) if len(sys.argv) > 5 else 1)
