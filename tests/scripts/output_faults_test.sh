@@ -27,7 +27,9 @@ set -u
 fs=$1 quillmap=$2 big=$3 small=$4
 failed=0
 fail() { echo "FAIL $*"; failed=1; }
-mount -t tmpfs -o size=64k quillmap-test "$fs" || { echo "FAIL cannot mount a tmpfs"; exit 1; }
+# A container may refuse mounts even to root: that is no fault of ours.
+mount -t tmpfs -o size=64k quillmap-test "$fs" 2>/dev/null ||
+  { echo "skipped: cannot mount a tmpfs here"; exit 77; }
 target="$fs/map.svg"
 previous="the previous document"
 
