@@ -316,9 +316,25 @@ void PathDataBuilder::simplify(PixelPoint* first, PixelPoint* last, double toler
     auto [a, b] = pending_.back();
     pending_.pop_back();
     if (b - a < 2) continue;
+    // Half the runs hold one or two candidates: they are settled in place,
+    // with the same outcome as the general step below.
     if (b - a == 2 && exact) {
       // One candidate: it is the farthest, and its halves hold none.
       if (ExactChord(*a, *b).distance(a[1].x, a[1].y) < tolerance) a[1].x = kRemovedMark;
+      continue;
+    }
+    if (b - a == 3 && exact) {
+      const ExactChord chord(*a, *b);
+      const double d1 = chord.distance(a[1].x, a[1].y);
+      const double d2 = chord.distance(a[2].x, a[2].y);
+      if (std::max(d1, d2) < tolerance) {
+        a[1].x = kRemovedMark;
+        a[2].x = kRemovedMark;
+      } else if (d1 >= d2) {  // the first splits: the second is left between it and B
+        if (ExactChord(a[1], *b).distance(a[2].x, a[2].y) < tolerance) a[2].x = kRemovedMark;
+      } else {  // the second splits: the first is left between A and it
+        if (ExactChord(*a, a[2]).distance(a[1].x, a[1].y) < tolerance) a[1].x = kRemovedMark;
+      }
       continue;
     }
     FarthestPoint far = tree && b - a >= kTreeRange ? treeFarthestPoint(a, b)
