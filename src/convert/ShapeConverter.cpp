@@ -117,10 +117,11 @@ void ShapeConverter::computeView(Bytes header, ViewTransform& view) const {
 }
 
 bool ShapeConverter::convert(const ShapeStyle& style) {
-  // A complete document replaces the target; a failed one leaves it as it
-  // was. A target that is no regular file (a pipe, a device) is written
-  // in place.
-  const bool direct = platform::pathKind(svgPath_.c_str()) == platform::PathKind::Other;
+  // A complete document replaces the target (through a link, the file it
+  // leads to); a failed one leaves it as it was. A target that is no
+  // regular file (a pipe, a device) is written in place.
+  const std::string target = platform::replacedFile(svgPath_.c_str());
+  const bool direct = target.empty();
   std::string outputPath = svgPath_;
   platform::Handle output = platform::kInvalidHandle;
   platform::ErrorCode createError = 0;
@@ -133,7 +134,7 @@ bool ShapeConverter::convert(const ShapeStyle& style) {
     for (int attempt = 0; attempt < 16 && !platform::isValid(output); ++attempt) {
       char suffix[16];
       std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-      outputPath = svgPath_ + suffix;
+      outputPath = target + suffix;
       output = platform::openFile(outputPath.c_str(), platform::OpenMode::WriteExclusive);
       createError = platform::lastError();
       if (!platform::isValid(output) && platform::pathKind(outputPath.c_str()) ==
@@ -155,7 +156,7 @@ bool ShapeConverter::convert(const ShapeStyle& style) {
     ok = false;
   }
   if (direct) return ok;
-  if (ok && !platform::replaceFile(outputPath.c_str(), svgPath_.c_str())) {
+  if (ok && !platform::replaceFile(outputPath.c_str(), target.c_str())) {
     diagnostics_.error("cannot replace " + quoted(svgPath_) + ": " +
                        platform::errorText(platform::lastError()));
     ok = false;

@@ -68,6 +68,11 @@ void releaseReadPages(const void* address, std::uint64_t size);
 // RegularFile only for a regular file itself, not a link to one.
 enum class PathKind { Missing, RegularFile, Other };
 PathKind pathKind(const char* path);
+// The file that a finished document replaces when written to `path`: the
+// path itself when nothing or a regular file is there, the regular file a
+// link leads to, and empty when the output must be written in place (a
+// pipe, a device, the standard streams).
+std::string replacedFile(const char* path);
 // Moves `from` over `to`, replacing a file that is there.
 bool replaceFile(const char* from, const char* to);
 bool removeFile(const char* path);

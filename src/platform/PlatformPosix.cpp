@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -189,6 +190,24 @@ PathKind pathKind(const char* path) {
   struct stat st {};
   if (::lstat(path, &st) != 0) return PathKind::Missing;
   return S_ISREG(st.st_mode) ? PathKind::RegularFile : PathKind::Other;
+}
+
+std::string replacedFile(const char* path) {
+  switch (pathKind(path)) {
+    case PathKind::Missing:
+    case PathKind::RegularFile: return path;
+    case PathKind::Other: break;
+  }
+  // A link to a regular file: that file is replaced and the link stays. The
+  // standard streams are links too, but to whatever the shell opened.
+  if (standardDescriptor(path) >= 0) return {};
+  struct stat st {};
+  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  char* resolved = ::realpath(path, nullptr);
+  if (resolved == nullptr) return {};
+  std::string file = resolved;
+  std::free(resolved);
+  return file;
 }
 
 bool replaceFile(const char* from, const char* to) { return std::rename(from, to) == 0; }

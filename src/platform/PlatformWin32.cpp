@@ -214,6 +214,10 @@ PathKind pathKind(const char* path) {
   return PathKind::RegularFile;
 }
 
+std::string replacedFile(const char* path) {
+  return pathKind(path) == PathKind::Other ? std::string() : std::string(path);
+}
+
 bool replaceFile(const char* from, const char* to) {
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }

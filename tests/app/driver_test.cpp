@@ -373,6 +373,28 @@ TEST_F(DriverTest, WriteErrorFailsTheConversion) {
 }
 
 #ifndef _WIN32
+// Through a link the file it leads to is replaced, and only by a whole
+// document; the link stays a link.
+TEST_F(DriverTest, LinkTargetIsReplacedOnlyOnSuccess) {
+  fs::create_directory(dir.file("real"));
+  const std::string file = dir.file("real/map.svg");
+  const std::string link = dir.file("map.svg");
+  writeFile(file, "old");
+  fs::create_symlink(file, link);
+
+  Result failed = run({"-shp=" + missing, "-svg=" + link});
+  EXPECT_EQ(failed.status, kExitFailure);
+  EXPECT_EQ(readFile(file), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("real")), fs::directory_iterator()), 1);
+
+  Result r = run({"-shp=" + shp, "-svg=" + link});
+  EXPECT_EQ(r.status, kExitSuccess) << r.err;
+  EXPECT_TRUE(fs::is_symlink(link));
+  std::string document = readFile(file);
+  EXPECT_EQ(document.substr(document.size() - 10), "</g></svg>");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("real")), fs::directory_iterator()), 1);
+}
+
 // A pipe is written in place, not replaced by a file.
 TEST_F(DriverTest, PipeTargetIsWrittenInPlace) {
   std::string fifo = dir.file("pipe");
