@@ -45,6 +45,17 @@ class BlockWriter {
   void writeAscii(std::string_view text) { writeBytes(text.data(), text.size()); }
   void flushAll();
 
+  // Room to format up to `n` bytes in place at the end of the current
+  // block, or null when they might reach its end; commit() then takes the
+  // bytes up to `end`. The blocks change as writeBytes of those bytes would
+  // change them.
+  char* room(std::size_t n) {
+    return n < static_cast<std::size_t>(current_->end - current_->cursor)
+               ? reinterpret_cast<char*>(current_->cursor)
+               : nullptr;
+  }
+  void commit(char* end) { current_->cursor = reinterpret_cast<std::uint8_t*>(end); }
+
   std::uint32_t totalWritten() const { return totalWritten_; }
   std::size_t conversionCapacity() const { return conversionCapacity_; }
   const WriteBlock* current() const { return current_; }

@@ -100,13 +100,20 @@ void SvgDocumentWriter::writeRecord(const ShapeRecord& record) {
 }
 
 void SvgDocumentWriter::writeCircle(PixelPoint pixel) {
-  char line[2 * kMaxIntChars + 40];
-  char* out = append(line, "<circle cx='");
+  // Formatted straight into the block where it fits, as most circles do.
+  constexpr std::size_t kRoom = 64;  // the longest circle and writeInt's reach
+  char line[kRoom];
+  char* const start = writer_.room(kRoom);
+  char* out = append(start ? start : line, "<circle cx='");
   out = writeInt(out, pixel.x);
   out = append(out, "' cy='");
   out = writeInt(out, pixel.y);
   out = append(out, "' r='1'/>\r\n");
-  writer_.writeBytes(line, static_cast<std::size_t>(out - line));
+  if (start) {
+    writer_.commit(out);
+  } else {
+    writer_.writeBytes(line, static_cast<std::size_t>(out - line));
+  }
 }
 
 void SvgDocumentWriter::writeMultiPoint(const ShapeRecord& record) {

@@ -304,6 +304,36 @@ TEST(FileBlockWriter, FullDiskIsReported) {
   platform::closeHandle(full);
 }
 
+// Bytes formatted in place through room() and commit() reach the sink in
+// the very calls that writeBytes of the same bytes makes.
+TEST(BlockWriter, InPlaceWritesMatchWriteBytes) {
+  std::mt19937 random(5150);
+  std::uniform_int_distribution<std::size_t> sizes(0, 64);
+  SinkRecord viaBytes, inPlace;
+  {
+    RecordingWriter a(viaBytes), b(inPlace);
+    int placed = 0;
+    for (int i = 0; i < 5000; ++i) {
+      const std::size_t n = sizes(random);
+      const std::string piece = pattern(n, static_cast<unsigned>(i));
+      a.writeBytes(piece.data(), n);
+      if (char* at = b.room(64)) {
+        std::copy(piece.begin(), piece.end(), at);
+        b.commit(at + n);
+        ++placed;
+      } else {
+        b.writeBytes(piece.data(), n);
+      }
+      ASSERT_EQ(inPlace.counts, viaBytes.counts) << "after piece " << i;
+    }
+    EXPECT_GT(placed, 4000);
+    a.flushAll();
+    b.flushAll();
+  }
+  EXPECT_EQ(inPlace.counts, viaBytes.counts);
+  EXPECT_EQ(inPlace.bytes, viaBytes.bytes);
+}
+
 #ifndef _WIN32
 // A failed write is not hidden by a later one that succeeds. A pipe whose
 // reader goes away fails; a new reader makes writes succeed again.
