@@ -76,6 +76,13 @@ constexpr platform::ErrorCode kIsFolder = EISDIR;
 constexpr platform::ErrorCode kDiskFull = ENOSPC;
 #endif
 
+// The options as one line, for a failure's trace.
+std::string joined(const std::vector<std::string>& options) {
+  std::string line;
+  for (const std::string& o : options) line += o + " ";
+  return line;
+}
+
 // A polygon filling the box (100, 200)-(300, 250): 200 x 50 world units.
 class DriverTest : public ::testing::Test {
  protected:
@@ -233,9 +240,7 @@ TEST_F(DriverTest, ScaleAndSizeOptions) {
       {{"/WIDTH=800", "-Height=600"}, 800, 600},
   };
   for (const Case& c : cases) {
-    std::string trace;
-    for (const std::string& o : c.options) trace += o + " ";
-    SCOPED_TRACE(trace);
+    SCOPED_TRACE(joined(c.options));
     Result r;
     std::string document = convertWith(c.options, &r);
     EXPECT_EQ(svgSize(document), std::make_pair(c.width, c.height));
@@ -279,9 +284,7 @@ TEST_F(DriverTest, NumbersThatAreNotWhollyNumbersWarn) {
       {{"-uom=2", "-width=abc", "-height=abc"}, {400, 100}, plain, ""},
   };
   for (const Case& c : cases) {
-    std::string trace;
-    for (const std::string& o : c.options) trace += o + " ";
-    SCOPED_TRACE(trace);
+    SCOPED_TRACE(joined(c.options));
     Result r;
     std::string document = convertWith(c.options, &r);
     EXPECT_EQ(svgSize(document), c.size);
