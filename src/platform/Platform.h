@@ -4,6 +4,7 @@
 // that the mapped file reads the same on every platform.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -82,5 +83,27 @@ bool removeFile(const char* path);
 const char* findEquals(const char* text);
 // Names equal character by character, letters compared without case.
 bool namesEqual(const char* a, const char* b);
+
+// Text in a double-byte code page (932, 936, 949, 950) to UTF-8 through
+// the system's converter (iconv, MultiByteToWideChar). One thread at a time
+// may use a converter.
+class CodePageConverter {
+ public:
+  explicit CodePageConverter(std::uint32_t codePage);
+  ~CodePageConverter();
+  CodePageConverter(const CodePageConverter&) = delete;
+  CodePageConverter& operator=(const CodePageConverter&) = delete;
+
+  // False when the system has no converter for the code page.
+  bool isOpen() const { return open_; }
+  // Appends the text as UTF-8; a byte sequence the code page does not
+  // define becomes U+FFFD.
+  void appendUtf8(std::string& out, const std::uint8_t* bytes, std::size_t count);
+
+ private:
+  std::uint32_t codePage_;
+  bool open_ = false;
+  void* state_ = nullptr;
+};
 
 }  // namespace quillmap::platform

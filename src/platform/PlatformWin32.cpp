@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "text/Decoding.h"
+
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -246,6 +248,66 @@ bool namesEqual(const char* a, const char* b) {
     }
     a += na;
     b += nb;
+  }
+}
+
+namespace {
+
+std::wstring& wideBuffer(void* state) { return *static_cast<std::wstring*>(state); }
+
+void appendWide(std::string& out, const wchar_t* text, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    char32_t c = static_cast<char16_t>(text[i]);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = text::kReplacement;
+    }
+    text::appendCodePoint(out, c);
+  }
+}
+
+}  // namespace
+
+CodePageConverter::CodePageConverter(std::uint32_t codePage) : codePage_(codePage) {
+  if (IsValidCodePage(codePage) == 0) return;
+  state_ = new std::wstring;
+  open_ = true;
+}
+
+CodePageConverter::~CodePageConverter() { delete static_cast<std::wstring*>(state_); }
+
+void CodePageConverter::appendUtf8(std::string& out, const std::uint8_t* bytes,
+                                   std::size_t count) {
+  if (!open_ || count > 0x7FFFFFFF) {
+    for (std::size_t i = 0; i < count; ++i) text::appendCodePoint(out, text::kReplacement);
+    return;
+  }
+  if (count == 0) return;
+  std::wstring& wide = wideBuffer(state_);
+  wide.resize(count);
+  const char* in = reinterpret_cast<const char*>(bytes);
+  int n = MultiByteToWideChar(codePage_, MB_ERR_INVALID_CHARS, in, static_cast<int>(count),
+                              wide.data(), static_cast<int>(count));
+  if (n > 0) {
+    appendWide(out, wide.data(), static_cast<std::size_t>(n));
+    return;
+  }
+  // Some sequence is undefined: character by character, each undefined
+  // one a replacement.
+  for (std::size_t i = 0; i < count;) {
+    std::size_t length = IsDBCSLeadByteEx(codePage_, bytes[i]) && i + 1 < count ? 2 : 1;
+    wchar_t one[2];
+    int m = MultiByteToWideChar(codePage_, MB_ERR_INVALID_CHARS, in + i,
+                                static_cast<int>(length), one, 2);
+    if (m > 0) {
+      appendWide(out, one, static_cast<std::size_t>(m));
+    } else {
+      text::appendCodePoint(out, text::kReplacement);
+    }
+    i += length;
   }
 }
 

@@ -1,0 +1,282 @@
+#include "shapefile/AttributeTable.h"
+
+#include <charconv>
+
+#include "shapefile/TableValues.h"
+#include "text/Decoding.h"
+
+namespace quillmap {
+
+namespace {
+
+constexpr std::uint64_t kHeaderSize = 32;
+constexpr std::uint64_t kDescriptorSize = 32;
+constexpr std::uint8_t kDescriptorEnd = 0x0D;
+
+std::uint32_t loadLittle16(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8;
+}
+
+std::uint64_t loadLittle32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(loadLittleInt32(p));
+}
+
+FieldType typeOf(char code) {
+  switch (code) {
+    case 'C': return FieldType::Text;
+    case 'N': case 'F': return FieldType::Number;
+    case 'D': return FieldType::Date;
+    case 'L': return FieldType::Logical;
+    default: return FieldType::Unread;
+  }
+}
+
+char foldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (foldCase(a[i]) != foldCase(b[i])) return false;
+  }
+  return true;
+}
+
+// Text from a file for a message: printable ASCII, the rest as "?".
+std::string printable(std::string_view text, std::size_t limit) {
+  std::string out;
+  for (char c : text.substr(0, limit)) out.push_back(c >= 0x20 && c < 0x7F ? c : '?');
+  if (text.size() > limit) out += "...";
+  return out;
+}
+
+std::string hexByte(std::uint8_t value) {
+  const char* digits = "0123456789ABCDEF";
+  return std::string{'0', 'x', digits[value >> 4], digits[value & 15]};
+}
+
+std::string_view asText(Bytes bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+AttributeTable::AttributeTable(AttributeTable&&) noexcept = default;
+AttributeTable& AttributeTable::operator=(AttributeTable&&) noexcept = default;
+AttributeTable::~AttributeTable() = default;
+
+std::optional<AttributeTable> AttributeTable::read(Bytes table, std::string& why) {
+  if (!fits(table, 0, kHeaderSize)) {
+    why = "the table has " + std::to_string(table.size()) +
+          " bytes, fewer than its 32-byte header";
+    return {};
+  }
+  AttributeTable result;
+  result.bytes_ = table;
+  result.statedRows_ = loadLittle32(table.data() + 4);
+  result.headerLength_ = loadLittle16(table.data() + 8);
+  result.rowLength_ = loadLittle16(table.data() + 10);
+  result.languageDriver_ = table[29];
+  if (result.headerLength_ < kHeaderSize) {
+    why = "the table's header length " + std::to_string(result.headerLength_) +
+          " is shorter than its 32-byte header";
+    return {};
+  }
+  if (!fits(table, 0, result.headerLength_)) {
+    why = "the table's header of " + std::to_string(result.headerLength_) +
+          " bytes runs past the end of the file at byte " + std::to_string(table.size());
+    return {};
+  }
+
+  // Descriptors up to the terminator or the end of the header; some
+  // writers leave the terminator out when there are no fields.
+  std::uint64_t rowUsed = 1;
+  for (std::uint64_t at = kHeaderSize;
+       at < result.headerLength_ && result.headerLength_ - at >= kDescriptorSize &&
+       table[at] != kDescriptorEnd;
+       at += kDescriptorSize) {
+    const std::uint8_t* d = table.data() + at;
+    TableField field;
+    std::size_t nameLength = 0;
+    while (nameLength < 11 && d[nameLength] != 0) ++nameLength;
+    std::string raw(reinterpret_cast<const char*>(d), nameLength);
+    while (!raw.empty() && raw.back() == ' ') raw.pop_back();
+    field.typeCode = static_cast<char>(d[11]);
+    field.type = typeOf(field.typeCode);
+    // As shapelib reads them: numbers have a width and decimals, other
+    // types a 16-bit width in both bytes.
+    if (field.typeCode == 'N' || field.typeCode == 'F') {
+      field.length = d[16];
+      field.decimals = d[17];
+    } else {
+      field.length = loadLittle16(d + 16);
+    }
+    field.offset = static_cast<std::uint32_t>(rowUsed);
+    rowUsed += field.length;
+    if (rowUsed > result.rowLength_) {
+      why = "field " + std::to_string(result.fields_.size() + 1) + " of the table ends at byte " +
+            std::to_string(rowUsed) + " of a row of " + std::to_string(result.rowLength_) +
+            " bytes";
+      return {};
+    }
+    result.rawNames_.push_back(std::move(raw));
+    result.fields_.push_back(std::move(field));
+  }
+
+  std::uint64_t rowBytes = table.size() - result.headerLength_;
+  result.rows_ = result.statedRows_;
+  if (result.rowLength_ > 0 && rowBytes / result.rowLength_ < result.statedRows_) {
+    result.rows_ = rowBytes / result.rowLength_;
+    result.warnings_.push_back("the table states " + std::to_string(result.statedRows_) +
+                               " rows but holds " + std::to_string(result.rows_) + " whole rows");
+  }
+  result.setEncoding(text::kUtf8CodePage);
+  return result;
+}
+
+std::optional<std::size_t> AttributeTable::findField(std::string_view name) const {
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    if (sameName(fields_[i].name, name)) return i;
+  }
+  return {};
+}
+
+std::string AttributeTable::fieldList() const {
+  if (fields_.empty()) return "no fields";
+  std::string list;
+  for (const TableField& field : fields_) {
+    if (!list.empty()) list += ", ";
+    list += field.name;
+  }
+  return list;
+}
+
+bool AttributeTable::textIsUtf8() const {
+  for (std::uint64_t row = 0; row < rows_; ++row) {
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      if (fields_[i].type != FieldType::Text) continue;
+      Bytes value = rawValue(row, i);
+      if (!text::isValidUtf8(value.data(), value.size())) return false;
+    }
+  }
+  return true;
+}
+
+bool AttributeTable::setEncoding(std::uint32_t codePage) {
+  if (codePage == text::kUtf8CodePage || codePage == 28591) {
+    page_ = nullptr;
+    converter_.reset();
+  } else if (const text::SingleBytePage* page = text::singleBytePage(codePage)) {
+    page_ = page;
+    converter_.reset();
+  } else if (text::isDoubleByte(codePage)) {
+    auto converter = std::make_unique<platform::CodePageConverter>(codePage);
+    if (!converter->isOpen()) return false;
+    page_ = nullptr;
+    converter_ = std::move(converter);
+  } else {
+    return false;
+  }
+  codePage_ = codePage;
+  decodeNames();
+  return true;
+}
+
+void AttributeTable::decodeNames() {
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    fields_[i].name.clear();
+    const std::string& raw = rawNames_[i];
+    appendText(fields_[i].name, reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size());
+  }
+}
+
+void AttributeTable::appendText(std::string& out, const std::uint8_t* bytes,
+                                std::size_t count) const {
+  if (converter_) {
+    converter_->appendUtf8(out, bytes, count);
+  } else if (page_ != nullptr) {
+    text::appendSingleByte(out, *page_, bytes, count);
+  } else if (codePage_ == 28591) {
+    text::appendLatin1(out, bytes, count);
+  } else {
+    text::appendRepairedUtf8(out, bytes, count);
+  }
+}
+
+bool AttributeTable::isDeleted(std::uint64_t row) const {
+  if (row >= rows_) return true;
+  if (rowLength_ == 0) return false;
+  return bytes_[headerLength_ + row * rowLength_] == '*';
+}
+
+Bytes AttributeTable::rawValue(std::uint64_t row, std::size_t field) const {
+  if (row >= rows_ || field >= fields_.size()) return {};
+  const TableField& f = fields_[field];
+  // The row and its fields were checked to fit when the table was read.
+  return bytes_.subspan(headerLength_ + row * rowLength_ + f.offset, f.length);
+}
+
+bool AttributeTable::appendValue(std::string& out, std::uint64_t row, std::size_t field) const {
+  if (isDeleted(row) || field >= fields_.size()) return false;
+  Bytes raw = rawValue(row, field);
+  switch (fields_[field].type) {
+    case FieldType::Text: {
+      std::string_view value = trimText(asText(raw));
+      if (value.empty()) return false;
+      appendText(out, reinterpret_cast<const std::uint8_t*>(value.data()), value.size());
+      return true;
+    }
+    case FieldType::Number: return appendNumber(out, asText(raw));
+    case FieldType::Date: return appendDate(out, asText(raw));
+    case FieldType::Logical: return appendLogical(out, asText(raw));
+    case FieldType::Unread: return false;
+  }
+  return false;
+}
+
+std::optional<double> AttributeTable::number(std::uint64_t row, std::size_t field) const {
+  if (field >= fields_.size() || fields_[field].type != FieldType::Number) return {};
+  // A number's normalised text is short unless the file pads it out.
+  std::string text;
+  if (!appendValue(text, row, field)) return {};
+  double value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return {};
+  return value;
+}
+
+std::optional<TableEncoding> chooseEncoding(const AttributeTable& table,
+                                            std::optional<std::string_view> option,
+                                            std::optional<std::string_view> cpgText,
+                                            std::vector<std::string>& warnings, std::string& why) {
+  auto usable = [&](std::uint32_t codePage) {
+    return codePage == text::kUtf8CodePage || codePage == 28591 ||
+           text::singleBytePage(codePage) != nullptr ||
+           (text::isDoubleByte(codePage) && platform::CodePageConverter(codePage).isOpen());
+  };
+  if (option) {
+    auto codePage = text::codePageFromName(*option);
+    if (!codePage || !usable(*codePage)) {
+      why = "the encoding \"" + std::string(*option) + "\" is not one this program converts";
+      return {};
+    }
+    return TableEncoding{*codePage, "-encoding"};
+  }
+  if (cpgText) {
+    auto codePage = text::codePageFromName(*cpgText);
+    if (codePage && usable(*codePage)) return TableEncoding{*codePage, "the .cpg file"};
+    warnings.push_back("the .cpg file names an encoding this program does not convert (\"" +
+                       printable(trimText(*cpgText), 40) + "\"); it is passed over");
+  }
+  if (table.languageDriver() != 0) {
+    auto codePage = text::codePageFromLanguageDriver(table.languageDriver());
+    if (codePage && usable(*codePage)) return TableEncoding{*codePage, "the language driver"};
+    warnings.push_back("the table's language driver " + hexByte(table.languageDriver()) +
+                       " names no encoding this program converts; it is passed over");
+  }
+  if (table.textIsUtf8()) return TableEncoding{text::kUtf8CodePage, "its text"};
+  warnings.push_back(
+      "the table's text is not UTF-8 and no encoding is given; it is read as CP1252");
+  return TableEncoding{1252, "a guess"};
+}
+
+}  // namespace quillmap

@@ -1,0 +1,120 @@
+// The attribute table (.dbf) of a shapefile, read in place from its bytes:
+// a 32-byte header, 32-byte field descriptors up to a 0x0D byte or the
+// header's end, then fixed-length rows, each a deletion flag and the
+// fields' text. Row n belongs to the n-th record of the main file.
+//
+// Nothing is copied: rows and values are read from the bytes, which must
+// outlive the table. Every read is checked against the end of the bytes,
+// whatever the header and descriptors state.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "shapefile/ByteReader.h"
+#include "text/CodePages.h"
+
+namespace quillmap {
+
+enum class FieldType {
+  Text,     // C
+  Number,   // N and F
+  Date,     // D
+  Logical,  // L
+  Unread,   // memo and every other type
+};
+
+struct TableField {
+  std::string name;  // up to the first NUL, decoded in the table's encoding
+  char typeCode = 0;
+  FieldType type = FieldType::Unread;
+  std::uint32_t offset = 0;  // from the row's start, after the deletion flag
+  std::uint32_t length = 0;
+  std::uint8_t decimals = 0;
+};
+
+// The table's text encoding and how it was chosen.
+struct TableEncoding {
+  std::uint32_t codePage = text::kUtf8CodePage;
+  std::string source;  // "-encoding", "the .cpg file", "the language driver", ...
+};
+
+class AttributeTable {
+ public:
+  // None, with the reason in `why`, when the header or a field descriptor
+  // does not fit the bytes or the fields do not fit the row length.
+  static std::optional<AttributeTable> read(Bytes table, std::string& why);
+
+  AttributeTable(AttributeTable&&) noexcept;
+  AttributeTable& operator=(AttributeTable&&) noexcept;
+  ~AttributeTable();
+
+  const std::vector<TableField>& fields() const { return fields_; }
+  // The field of that name in any letter case, or none.
+  std::optional<std::size_t> findField(std::string_view name) const;
+  // "NAME, FIPS, BIR74" for a message, "no fields" for none.
+  std::string fieldList() const;
+
+  std::uint8_t languageDriver() const { return languageDriver_; }
+  std::uint64_t statedRowCount() const { return statedRows_; }
+  // The whole rows the bytes hold, at most the stated count.
+  std::uint64_t rowCount() const { return rows_; }
+  // Lines about what the table lacks (rows cut off), for the user.
+  const std::vector<std::string>& warnings() const { return warnings_; }
+
+  // True when every text field of every row is valid UTF-8.
+  bool textIsUtf8() const;
+
+  // Decodes text and field names in this code page; false, with the
+  // encoding left as it was, when there is no converter for it.
+  bool setEncoding(std::uint32_t codePage);
+  std::uint32_t codePage() const { return codePage_; }
+
+  // A row past rowCount() reads as deleted.
+  bool isDeleted(std::uint64_t row) const;
+  // The field's bytes in the row; empty past rowCount().
+  Bytes rawValue(std::uint64_t row, std::size_t field) const;
+
+  // Appends the value as normalised UTF-8 text (see TableValues.h); false
+  // for a null value, a deleted or missing row and an unread type.
+  // Converting from a double-byte code page uses the table's converter, so
+  // one thread at a time reads such a table.
+  bool appendValue(std::string& out, std::uint64_t row, std::size_t field) const;
+  // A number field's value; none when null or not a number field.
+  std::optional<double> number(std::uint64_t row, std::size_t field) const;
+
+ private:
+  AttributeTable() = default;
+  void appendText(std::string& out, const std::uint8_t* bytes, std::size_t count) const;
+  void decodeNames();
+
+  Bytes bytes_;
+  std::vector<TableField> fields_;
+  std::vector<std::string> rawNames_;
+  std::vector<std::string> warnings_;
+  std::uint64_t statedRows_ = 0;
+  std::uint64_t rows_ = 0;
+  std::uint32_t headerLength_ = 0;
+  std::uint32_t rowLength_ = 0;
+  std::uint8_t languageDriver_ = 0;
+  std::uint32_t codePage_ = text::kUtf8CodePage;
+  const text::SingleBytePage* page_ = nullptr;
+  std::unique_ptr<platform::CodePageConverter> converter_;
+};
+
+// The encoding of a table, in this order: the encoding option, the .cpg
+// file's text, the header's language-driver byte; otherwise UTF-8 when the
+// text is valid UTF-8, else CP1252. None, with the reason in `why`, for an
+// option naming no encoding known here; a .cpg or language driver that
+// names none is passed over with a warning, and so is the guess of CP1252.
+std::optional<TableEncoding> chooseEncoding(const AttributeTable& table,
+                                            std::optional<std::string_view> option,
+                                            std::optional<std::string_view> cpgText,
+                                            std::vector<std::string>& warnings, std::string& why);
+
+}  // namespace quillmap
