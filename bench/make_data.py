@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Writes synthetic shapefiles (.shp, .shx and a one-field .dbf) for the
-program benchmark.
+"""Writes synthetic shapefiles (.shp, .shx and a .dbf) for the program
+benchmark.
 
     make_data.py KIND OUT_BASE RECORDS [VERTICES] [SEED]
 
@@ -8,7 +8,9 @@ KIND is points (one point a record), lines (random walks of VERTICES
 vertices, 400-unit normal steps, from random starts in a square of 10^6
 units) or polygons (star-shaped closed rings of VERTICES vertices around
 random centres). Records are written in chunks, so a file of any size needs
-little memory.
+little memory. The table has the fields id (N 10), name (C 24, "feature
+N"), kind (C 8, one of five words) and value (N 14.4, a random number), so
+that the attribute options have text and numbers to read.
 """
 
 import struct
@@ -60,14 +62,35 @@ def polygon_chunk(rng, count, vertices):
     return xy
 
 
-def dbf_rows(ids):
-    """The records of the one field: a blank deletion flag, then the id
-    right-aligned in 10 characters."""
-    rows = np.full((len(ids), 11), ord(" "), dtype=np.uint8)
-    for k in range(10):
-        power = 10 ** (9 - k)
-        digit = (ids // power) % 10 + ord("0")
-        rows[:, 1 + k] = np.where((ids >= power) | (k == 9), digit, ord(" "))
+# name, type, width, decimals
+FIELDS = [(b"id", b"N", 10, 0), (b"name", b"C", 24, 0), (b"kind", b"C", 8, 0),
+          (b"value", b"N", 14, 4)]
+ROW_BYTES = 1 + sum(width for _, _, width, _ in FIELDS)
+KINDS = np.array([b"road", b"track", b"path", b"river", b"canal"])
+
+
+def dbf_header(records):
+    head = struct.pack("<B3BIHH17xB2x", 3, 124, 1, 1, records, 32 + 32 * len(FIELDS) + 1,
+                       ROW_BYTES, 0x57)
+    for name, kind, width, decimals in FIELDS:
+        head += struct.pack("<11sc4xBB14x", name, kind, width, decimals)
+    return head + b"\r"
+
+
+def dbf_rows(rng, ids):
+    """The rows: a blank deletion flag, then each field's text, numbers
+    right-aligned and text left-aligned in their widths."""
+    ids = np.asarray(ids)
+    text = [np.char.rjust(ids.astype("S10"), 10),
+            np.char.ljust(np.char.add(b"feature ", ids.astype("S16")), 24),
+            np.char.ljust(KINDS[ids % len(KINDS)], 8),
+            np.char.rjust(np.char.mod(b"%.4f", rng.uniform(-1000, 100000, len(ids))), 14)]
+    rows = np.full((len(ids), ROW_BYTES), ord(" "), dtype=np.uint8)
+    at = 1
+    for column, (_, _, width, _) in zip(text, FIELDS):
+        rows[:, at:at + width] = np.frombuffer(column.astype("S%d" % width).tobytes(),
+                                               dtype=np.uint8).reshape(len(ids), width)
+        at += width
     return rows
 
 
@@ -84,8 +107,8 @@ def write(kind, base, records, vertices, seed):
             open(base + ".dbf", "wb") as dbf:
         shp.write(b"\0" * 100)
         shx.write(b"\0" * 100)
-        dbf.write(struct.pack("<B3BIHH20x", 3, 124, 1, 1, records, 32 + 32 + 1, 11))
-        dbf.write(struct.pack("<11sc4xBB14x", b"id", b"N", 10, 0) + b"\r")
+        dbf.write(dbf_header(records))
+        table_rng = np.random.default_rng(seed + 1)
         for first in range(0, records, CHUNK):
             count = min(CHUNK, records - first)
             chunk = np.zeros(count, dtype=dtype)
@@ -114,7 +137,8 @@ def write(kind, base, records, vertices, seed):
             index["offset"] = (100 + (np.arange(first, first + count, dtype=np.int64)) * size) // 2
             index["words"] = (size - 8) // 2
             shx.write(index.tobytes())
-            dbf.write(dbf_rows(np.arange(first + 1, first + count + 1, dtype=np.int64)).tobytes())
+            dbf.write(dbf_rows(table_rng, np.arange(first + 1, first + count + 1,
+                                                    dtype=np.int64)).tobytes())
         dbf.write(b"\x1a")
         shp.seek(0)
         shp.write(main_header(shape_type, file_bytes, box))
