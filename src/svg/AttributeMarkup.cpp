@@ -1,0 +1,298 @@
+#include "svg/AttributeMarkup.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "text/Decoding.h"
+#include "text/XmlText.h"
+
+namespace quillmap {
+
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+bool isWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+std::string typeName(const TableField& field) {
+  std::string code(1, field.typeCode);
+  if (field.typeCode < 0x20 || field.typeCode > 0x7E) code = "?";
+  return code;
+}
+
+// The field an option names, or the reason it names none.
+std::optional<std::size_t> namedField(const AttributeTable& table, std::string_view option,
+                                      std::string_view name, std::string& why) {
+  std::optional<std::size_t> field = table.findField(name);
+  if (!field) {
+    why = "-" + std::string(option) + ": the table has no field \"" + std::string(name) +
+          "\"; its fields are " + table.fieldList();
+    return {};
+  }
+  const TableField& f = table.fields()[*field];
+  if (f.type == FieldType::Unread) {
+    why = "-" + std::string(option) + ": field \"" + f.name + "\" is of type " + typeName(f) +
+          ", which is not read; the fields of types C, N, F, D and L can be used: " +
+          table.fieldList();
+    return {};
+  }
+  return field;
+}
+
+void appendRepairedText(std::string& out, std::string_view text) {
+  text::appendRepairedUtf8(out, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+}  // namespace
+
+std::vector<std::string> splitFieldList(std::string_view list) {
+  std::vector<std::string> items;
+  while (true) {
+    std::size_t comma = list.find(',');
+    std::string_view item = list.substr(0, comma);
+    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+    if (!item.empty()) items.emplace_back(item);
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return items;
+}
+
+std::string dataAttributeName(std::string_view fieldName) {
+  std::string name = "data-";
+  for (char c : fieldName) {
+    if (isContinuation(c)) continue;
+    char l = lower(c);
+    name.push_back(isWordChar(l) ? l : '_');
+  }
+  if (fieldName.empty()) name.push_back('_');
+  return name;
+}
+
+void appendClassToken(std::string& out, std::string_view text) {
+  for (char c : text) {
+    // Characters from U+0080 on may stand in an identifier.
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out.push_back(c);
+      continue;
+    }
+    char l = lower(c);
+    out.push_back(isWordChar(l) ? l : '_');
+  }
+}
+
+std::string classTokenText(std::string_view text) {
+  std::string token;
+  appendClassToken(token, text);
+  return token;
+}
+
+std::optional<AttributeFields> AttributeFields::resolve(const AttributeTable& table,
+                                                        const AttributeOptions& options,
+                                                        std::vector<std::string>& warnings,
+                                                        std::string& why) {
+  AttributeFields fields;
+  if (!options.idField.empty()) {
+    fields.id = namedField(table, "idfield", options.idField, why);
+    if (!fields.id) return {};
+    appendRepairedText(fields.idPrefix, options.idPrefix);
+  }
+  if (!options.titleField.empty()) {
+    fields.title = namedField(table, "titlefield", options.titleField, why);
+    if (!fields.title) return {};
+  }
+
+  std::vector<std::size_t> data;
+  std::string passedOver;
+  for (const std::string& item : options.dataFields) {
+    if (item == "*") {
+      for (std::size_t i = 0; i < table.fields().size(); ++i) {
+        const TableField& f = table.fields()[i];
+        if (f.type != FieldType::Unread) {
+          data.push_back(i);
+        } else if (passedOver.find(f.name + " (") == std::string::npos) {
+          passedOver += (passedOver.empty() ? "" : ", ") + f.name + " (" + typeName(f) + ")";
+        }
+      }
+      continue;
+    }
+    std::optional<std::size_t> field = namedField(table, "datafields", item, why);
+    if (!field) return {};
+    data.push_back(*field);
+  }
+  if (!passedOver.empty()) {
+    warnings.push_back("-datafields=*: fields of types that are not read are left out: " +
+                       passedOver);
+  }
+  // Each field once, each attribute name once: "A B" and "A_B" both read
+  // data-a_b, and an element cannot carry one attribute twice.
+  std::vector<std::size_t> seen;
+  for (std::size_t field : data) {
+    if (std::find(seen.begin(), seen.end(), field) != seen.end()) continue;
+    seen.push_back(field);
+    std::string base = dataAttributeName(table.fields()[field].name);
+    std::string name = base;
+    for (int n = 2; std::any_of(fields.data.begin(), fields.data.end(),
+                                [&](const Data& d) { return d.attribute == name; });
+         ++n) {
+      name = base + "_" + std::to_string(n);
+    }
+    if (name != base) {
+      warnings.push_back("field " + table.fields()[field].name + " is written as " + name +
+                         ", as " + base + " is taken");
+    }
+    fields.data.push_back({field, name});
+  }
+
+  for (const std::string& item : options.classFields) {
+    std::optional<std::size_t> field = namedField(table, "classfield", item, why);
+    if (!field) return {};
+    if (std::any_of(fields.classes.begin(), fields.classes.end(),
+                    [&](const Class& c) { return c.field == *field; })) {
+      continue;
+    }
+    fields.classes.push_back({*field, classTokenText(table.fields()[*field].name) + "-"});
+  }
+  return fields;
+}
+
+RepeatedIds::RepeatedIds(const AttributeTable& table, const AttributeFields& fields) {
+  if (!fields.id) return;
+  std::unordered_map<std::string, std::uint64_t> owners;
+  owners.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(table.rowCount(), 1u << 24)));
+  std::string value;
+  for (std::uint64_t row = 0; row < table.rowCount(); ++row) {
+    value.clear();
+    if (!table.appendValue(value, row, *fields.id)) continue;
+    auto [at, inserted] = owners.try_emplace(value, row);
+    if (!inserted) repeats_.emplace_back(row, at->second);
+  }
+}
+
+std::optional<std::uint64_t> RepeatedIds::ownerOf(std::uint64_t row) const {
+  auto at = std::lower_bound(repeats_.begin(), repeats_.end(), row,
+                             [](const auto& repeat, std::uint64_t r) { return repeat.first < r; });
+  if (at == repeats_.end() || at->first != row) return {};
+  return at->second;
+}
+
+void AttributeNotes::merge(const AttributeNotes& later) {
+  for (std::uint64_t number : later.repeatedIdRecords) {
+    if (repeatedIdRecords.size() < kListed) repeatedIdRecords.push_back(number);
+  }
+  repeatedIds += later.repeatedIds;
+  if (recordsWithoutRow == 0) firstRecordWithoutRow = later.firstRecordWithoutRow;
+  recordsWithoutRow += later.recordsWithoutRow;
+}
+
+std::vector<std::string> AttributeNotes::lines(std::uint64_t rowCount) const {
+  std::vector<std::string> out;
+  if (repeatedIds > 0) {
+    std::string line = std::to_string(repeatedIds) +
+                       (repeatedIds == 1 ? " record repeats" : " records repeat") +
+                       " the id of an earlier one and " + (repeatedIds == 1 ? "gets" : "get") +
+                       " none: record";
+    line += repeatedIds == 1 ? " " : "s ";
+    for (std::size_t i = 0; i < repeatedIdRecords.size(); ++i) {
+      line += (i == 0 ? "" : ", ") + std::to_string(repeatedIdRecords[i]);
+    }
+    if (repeatedIds > repeatedIdRecords.size()) line += ", ...";
+    out.push_back(line);
+  }
+  if (recordsWithoutRow > 0) {
+    out.push_back("the table has " + std::to_string(rowCount) +
+                  " rows, fewer than the records: " + std::to_string(recordsWithoutRow) +
+                  (recordsWithoutRow == 1 ? " element" : " elements") + " from record " +
+                  std::to_string(firstRecordWithoutRow) + " on carry no attributes");
+  }
+  return out;
+}
+
+ElementAttributes::ElementAttributes(const AttributeTable& table, const AttributeFields& fields,
+                                     const RepeatedIds& repeats)
+    : table_(table), fields_(fields), repeats_(repeats) {}
+
+void ElementAttributes::start(std::uint64_t position, std::uint64_t number,
+                              AttributeNotes& notes) {
+  id_.clear();
+  classes_.clear();
+  data_.clear();
+  extra_.clear();
+  title_.clear();
+  if (position >= table_.rowCount()) {
+    if (notes.recordsWithoutRow++ == 0) notes.firstRecordWithoutRow = number;
+    return;
+  }
+  if (fields_.id) {
+    value_.assign(fields_.idPrefix);
+    if (table_.appendValue(value_, position, *fields_.id)) {
+      if (repeats_.ownerOf(position)) {
+        if (notes.repeatedIdRecords.size() < AttributeNotes::kListed) {
+          notes.repeatedIdRecords.push_back(number);
+        }
+        ++notes.repeatedIds;
+      } else {
+        id_ += " id='";
+        text::appendXmlEscaped(id_, value_);
+        id_ += '\'';
+      }
+    }
+  }
+  for (const AttributeFields::Class& c : fields_.classes) {
+    value_.clear();
+    if (!table_.appendValue(value_, position, c.field)) continue;
+    token_.assign(c.prefix);
+    appendClassToken(token_, value_);
+    if (!classes_.empty()) classes_ += ' ';
+    text::appendXmlEscaped(classes_, token_);
+  }
+  for (const AttributeFields::Data& d : fields_.data) {
+    value_.clear();
+    if (!table_.appendValue(value_, position, d.field)) continue;
+    data_ += ' ';
+    data_ += d.attribute;
+    data_ += "='";
+    text::appendXmlEscaped(data_, value_);
+    data_ += '\'';
+  }
+  if (fields_.title) {
+    value_.clear();
+    if (table_.appendValue(value_, position, *fields_.title)) {
+      title_ += "<title>";
+      text::appendXmlEscaped(title_, value_);
+      title_ += "</title>";
+    }
+  }
+}
+
+void ElementAttributes::addClass(std::string_view token) {
+  if (!classes_.empty()) classes_ += ' ';
+  text::appendXmlEscaped(classes_, token);
+}
+
+void ElementAttributes::addAttribute(std::string_view name, std::string_view value) {
+  extra_ += ' ';
+  extra_ += name;
+  extra_ += "='";
+  text::appendXmlEscaped(extra_, value);
+  extra_ += '\'';
+}
+
+const std::string& ElementAttributes::startTagText() {
+  tag_.assign(id_);
+  if (!classes_.empty()) {
+    tag_ += " class='";
+    tag_ += classes_;
+    tag_ += '\'';
+  }
+  tag_ += data_;
+  tag_ += extra_;
+  return tag_;
+}
+
+}  // namespace quillmap
