@@ -1,0 +1,53 @@
+// The legend of a thematic map: a swatch and a label per class, or sample
+// circles for proportional symbols, beside the map so it covers nothing.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmap {
+
+struct LegendSwatch {
+  std::string token;  // the class token, so a stylesheet colours the swatch as the map
+  std::string label;  // UTF-8, escaped when written
+};
+
+struct LegendCircle {
+  double radius;
+  std::string label;
+};
+
+struct LegendContent {
+  std::string title;
+  std::vector<LegendSwatch> swatches;
+  std::vector<LegendCircle> circles;
+  bool empty() const { return swatches.empty() && circles.empty(); }
+};
+
+struct LegendBox {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+inline constexpr int kLegendFontSize = 12;
+inline constexpr int kLegendGap = 10;
+
+// The legend's box to the right of a map of the given size, top-aligned,
+// and the document size that holds both.
+struct LegendPlacement {
+  LegendBox box;
+  int documentWidth = 0;
+  int documentHeight = 0;
+};
+LegendPlacement placeLegend(const LegendContent& content, int mapWidth, int mapHeight);
+
+// The legend group with its line ends. `stroke` is the map's checked
+// stroke colour, for the swatch outlines and circles.
+std::string legendMarkup(const LegendContent& content, const LegendBox& box, std::string_view stroke);
+
+// The advance of UTF-8 text in a generic sans-serif face, from Helvetica's
+// widths (which Arial and Liberation Sans share), with room for wider
+// faces such as DejaVu Sans.
+double textWidth(std::string_view text, double fontSize);
+
+}  // namespace quillmap

@@ -1,0 +1,46 @@
+// Colour schemes for classes: Cynthia Brewer's ColorBrewer schemes by
+// their usual names, and palettes given by hand.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmap {
+
+enum class PaletteKind { Sequential, Diverging, Qualitative };
+
+struct PaletteScheme {
+  std::string_view name;
+  PaletteKind kind;
+  // Sequential and diverging: one row for each class count from 3, each
+  // row six-digit hex colours without '#', separated by blanks.
+  // Qualitative: one row, the largest; fewer classes take its first colours.
+  std::span<const std::string_view> rows;
+
+  int minClasses() const { return 3; }
+  int maxClasses() const;
+};
+
+// The scheme of that name, letter case ignored, or null.
+const PaletteScheme* findPalette(std::string_view name);
+std::span<const PaletteScheme> allPalettes();
+
+// YlOrRd for numbers, Set3 for categories.
+const PaletteScheme& defaultPalette(PaletteKind kind);
+
+// `classes` colours (from 1) as "#rrggbb". Below three classes, colours
+// spread over the three-class row; beyond the scheme's largest row a
+// sequential or diverging scheme is interpolated in sRGB over that row and
+// a qualitative one repeats (see paletteRepeats).
+std::vector<std::string> paletteColors(const PaletteScheme& scheme, int classes);
+bool paletteRepeats(const PaletteScheme& scheme, int classes);
+
+// A palette by hand: CSS colours separated by commas (commas inside
+// rgb(…) and hsl(…) belong to the colour). None when any item is not a
+// colour; `bad` then holds that item.
+std::optional<std::vector<std::string>> parseColorList(std::string_view text, std::string* bad = nullptr);
+
+}  // namespace quillmap

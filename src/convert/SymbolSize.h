@@ -1,0 +1,44 @@
+// Proportional symbols: circles whose area is proportional to a value,
+// the largest value at the largest radius.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace quillmap {
+
+inline constexpr double kDefaultMaxRadius = 20;
+
+class RadiusScale {
+ public:
+  RadiusScale() = default;
+  // `largestValue` is the greatest value drawn; the scale is empty when it
+  // is not positive.
+  RadiusScale(double largestValue, double maxRadius) : largest_(largestValue), maxRadius_(maxRadius) {}
+
+  // maxRadius·√(value / largest); 0 for a value that is not positive or not
+  // a number. sqrt is correctly rounded, so every build gives the same radii.
+  double radius(double value) const;
+
+ private:
+  double largest_ = 0;
+  double maxRadius_ = kDefaultMaxRadius;
+};
+
+// A radius for the document: two decimals at most, trailing zeros dropped
+// ("3.5", "20", "0.07"). Writes at most kMaxRadiusChars characters.
+inline constexpr int kMaxRadiusChars = 24;
+char* writeRadius(char* out, double radius);
+
+// The order circles are drawn in: by value from the largest, equal values
+// in record order, and records without a positive value last, in record
+// order. `values[i]` is record i's value (NaN for none).
+std::vector<std::uint32_t> largestFirstOrder(std::span<const double> values);
+
+// Round values for a legend of sample circles: the largest value rounded
+// down to 1, 2 or 5 times a power of ten, and values near a quarter and a
+// sixteenth of it, largest first, distinct and not below `smallest`.
+std::vector<double> sampleValues(double largest, double smallest);
+
+}  // namespace quillmap

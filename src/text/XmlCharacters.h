@@ -1,0 +1,22 @@
+// User text (a stylesheet, a legend label) made safe to embed in the
+// document as XML character data.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quillmap {
+
+// The text of a CSS file as the inside of a CDATA section: a leading byte
+// order mark dropped, bytes that are not UTF-8 and characters XML does not
+// allow replaced by U+FFFD, line ends made CR LF, and every "]]>" split
+// across two sections ("]]]]><![CDATA[>"), so no text in the file can end
+// the section or the element, or bring in markup.
+std::string cdataSafeText(std::string_view text);
+
+// Appends `text` as element content or a quoted attribute value: the five
+// markup characters as entities, bytes that are not UTF-8 and characters
+// XML does not allow as U+FFFD, line ends as character references.
+void appendXmlText(std::string& out, std::string_view text);
+
+}  // namespace quillmap
