@@ -39,8 +39,10 @@ std::vector<std::uint32_t> largestFirstOrder(std::span<const double> values) {
   std::vector<std::uint32_t> order(values.size());
   std::iota(order.begin(), order.end(), 0u);
   auto key = [&](std::uint32_t i) { return values[i] > 0 && std::isfinite(values[i]) ? values[i] : 0.0; };
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return key(a) > key(b); });
+  // Ties by record number: a total order, so no stable sort is needed.
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return key(a) != key(b) ? key(a) > key(b) : a < b;
+  });
   return order;
 }
 
