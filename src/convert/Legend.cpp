@@ -47,7 +47,7 @@ void appendText(std::string& out, double x, double y, std::string_view text, std
   out += '\'';
   out += extra;
   out += '>';
-  appendXmlText(out, text);
+  text::appendXmlText(out, text);
   out += "</text>\r\n";
 }
 

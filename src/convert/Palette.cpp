@@ -434,7 +434,7 @@ std::optional<std::vector<std::string>> parseColorList(std::string_view text, st
     if (i < text.size() && text[i] == ')') --depth;
     if (i == text.size() || (text[i] == ',' && depth <= 0)) {
       std::string_view item = text.substr(start, i - start);
-      std::optional<std::string_view> color = cssColorValue(item);
+      std::optional<std::string_view> color = text::cssColorValue(item);
       if (!color) {
         if (bad) *bad = std::string(item);
         return std::nullopt;

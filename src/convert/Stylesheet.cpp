@@ -19,7 +19,7 @@ std::string styleElement(std::span<const ClassRule> rules, std::string_view user
     out += "}\r\n";
   }
   if (!userCss.empty()) {
-    out += cdataSafeText(userCss);
+    out += text::cdataSafeText(userCss);
     if (out.back() != '\n') out += "\r\n";
   }
   out += "]]></style>\r\n";

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstddef>
 
-namespace quillmap {
+namespace quillmap::text {
 namespace {
 
 struct NamedColor {
@@ -220,4 +220,4 @@ std::optional<std::string_view> cssColorValue(std::string_view text) {
   return std::nullopt;
 }
 
-}  // namespace quillmap
+}  // namespace quillmap::text

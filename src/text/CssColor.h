@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace quillmap {
+namespace quillmap::text {
 
 // The value without its surrounding blanks when it is one CSS colour:
 // #rgb, #rgba, #rrggbb, #rrggbbaa, rgb()/rgba() and hsl()/hsla() in the
@@ -19,4 +19,4 @@ std::optional<std::string_view> cssColorValue(std::string_view text);
 // The sRGB value of a named colour (lower or mixed case), as 0xRRGGBB.
 std::optional<std::uint32_t> namedCssColor(std::string_view name);
 
-}  // namespace quillmap
+}  // namespace quillmap::text

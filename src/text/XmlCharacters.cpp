@@ -2,41 +2,21 @@
 
 #include <cstdint>
 
-namespace quillmap {
+#include "text/Decoding.h"
+
+namespace quillmap::text {
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 
 // The length of the well-formed UTF-8 sequence at `at` holding a character
 // XML allows, or 0.
 std::size_t validSequence(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[at + i]); };
-  const std::uint8_t lead = byte(0);
-  if (lead < 0x80) {
-    return lead >= 0x20 || lead == '\t' || lead == '\n' || lead == '\r' ? 1 : 0;
-  }
-  std::size_t length = 0;
-  std::uint32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07u;
-  } else {
-    return 0;
-  }
-  if (text.size() - at < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(i) & 0x3Fu);
-  }
-  // Overlong forms, surrogates, beyond U+10FFFF, and the two non-characters
-  // XML excludes.
-  if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) || code > 0x10FFFF ||
-      (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF) {
-    return 0;
-  }
+  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data()) + at;
+  const std::size_t length = utf8SequenceLength(p, p + (text.size() - at));
+  if (length == 1) return *p >= 0x20 || *p == '\t' || *p == '\n' || *p == '\r' ? 1 : 0;
+  // U+FFFE and U+FFFF, the two non-characters XML excludes: EF BF BE/BF.
+  if (length == 3 && p[0] == 0xEF && p[1] == 0xBF && p[2] >= 0xBE) return 0;
   return length;
 }
 
@@ -61,7 +41,7 @@ std::string cdataSafeText(std::string_view text) {
     }
     const std::size_t length = validSequence(text, i);
     if (length == 0) {
-      out += kReplacement;
+      out += kReplacementUtf8;
       ++i;
     } else {
       out.append(text.substr(i, length));
@@ -87,7 +67,7 @@ void appendXmlText(std::string& out, std::string_view text) {
     }
     const std::size_t length = validSequence(text, i);
     if (length == 0) {
-      out += kReplacement;
+      out += kReplacementUtf8;
       ++i;
     } else {
       out.append(text.substr(i, length));
@@ -96,4 +76,4 @@ void appendXmlText(std::string& out, std::string_view text) {
   }
 }
 
-}  // namespace quillmap
+}  // namespace quillmap::text

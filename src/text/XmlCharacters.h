@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillmap {
+namespace quillmap::text {
 
 // The text of a CSS file as the inside of a CDATA section: a leading byte
 // order mark dropped, bytes that are not UTF-8 and characters XML does not
@@ -19,4 +19,4 @@ std::string cdataSafeText(std::string_view text);
 // XML does not allow as U+FFFD, line ends as character references.
 void appendXmlText(std::string& out, std::string_view text);
 
-}  // namespace quillmap
+}  // namespace quillmap::text

@@ -59,7 +59,7 @@ TEST(Palette, EveryCountGivesThatManyDistinctColours) {
       ASSERT_EQ(colors.size(), static_cast<std::size_t>(k));
       for (const std::string& color : colors) {
         EXPECT_EQ(color.size(), 7u);
-        EXPECT_TRUE(cssColorValue(color).has_value());
+        EXPECT_TRUE(text::cssColorValue(color).has_value());
       }
       if (!paletteRepeats(scheme, k)) {
         EXPECT_EQ(std::set<std::string>(colors.begin(), colors.end()).size(), colors.size());

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace quillmap {
+namespace quillmap::text {
 namespace {
 
 TEST(CssColor, AcceptsTheCssForms) {
@@ -58,4 +58,4 @@ TEST(CssColor, NamedColoursByValue) {
 }
 
 }  // namespace
-}  // namespace quillmap
+}  // namespace quillmap::text

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace quillmap {
+namespace quillmap::text {
 namespace {
 
 // The character data of a run of CDATA sections as an XML parser reads it;
@@ -56,4 +56,4 @@ TEST(AppendXmlText, EscapesMarkupQuotesAndLineEnds) {
 }
 
 }  // namespace
-}  // namespace quillmap
+}  // namespace quillmap::text
