@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "convert/SymbolSize.h"
-#include "text/XmlCharacters.h"
+#include "text/XmlText.h"
 
 namespace quillmap {
 namespace {
@@ -47,7 +47,7 @@ void appendText(std::string& out, double x, double y, std::string_view text, std
   out += '\'';
   out += extra;
   out += '>';
-  text::appendXmlText(out, text);
+  text::appendXmlEscaped(out, text);
   out += "</text>\r\n";
 }
 

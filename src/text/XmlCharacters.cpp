@@ -51,29 +51,4 @@ std::string cdataSafeText(std::string_view text) {
   return out;
 }
 
-void appendXmlText(std::string& out, std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    switch (text[i]) {
-      case '&': out += "&amp;"; ++i; continue;
-      case '<': out += "&lt;"; ++i; continue;
-      case '>': out += "&gt;"; ++i; continue;
-      case '\'': out += "&apos;"; ++i; continue;
-      case '"': out += "&quot;"; ++i; continue;
-      case '\t': out += "&#9;"; ++i; continue;
-      case '\n': out += "&#10;"; ++i; continue;
-      case '\r': out += "&#13;"; ++i; continue;
-      default: break;
-    }
-    const std::size_t length = validSequence(text, i);
-    if (length == 0) {
-      out += kReplacementUtf8;
-      ++i;
-    } else {
-      out.append(text.substr(i, length));
-      i += length;
-    }
-  }
-}
-
 }  // namespace quillmap::text

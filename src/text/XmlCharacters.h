@@ -1,5 +1,5 @@
-// User text (a stylesheet, a legend label) made safe to embed in the
-// document as XML character data.
+// A user's stylesheet made safe to embed in the document's <style>
+// element as character data.
 #pragma once
 
 #include <string>
@@ -13,10 +13,5 @@ namespace quillmap::text {
 // across two sections ("]]]]><![CDATA[>"), so no text in the file can end
 // the section or the element, or bring in markup.
 std::string cdataSafeText(std::string_view text);
-
-// Appends `text` as element content or a quoted attribute value: the five
-// markup characters as entities, bytes that are not UTF-8 and characters
-// XML does not allow as U+FFFD, line ends as character references.
-void appendXmlText(std::string& out, std::string_view text);
 
 }  // namespace quillmap::text

@@ -87,8 +87,8 @@ TEST(Legend, MarkupEscapesLabelsAndUsesTheClassTokens) {
   LegendPlacement placement = placeLegend(content, 100, 100);
   std::string markup = legendMarkup(content, placement.box, "#000000");
   EXPECT_EQ(markup.rfind("<g class='legend' font-family='sans-serif' font-size='12' fill='#000000'>\r\n", 0), 0u);
-  EXPECT_NE(markup.find(">&lt;b&gt;&apos;land&apos;&lt;/b&gt;</text>"), std::string::npos);
-  EXPECT_NE(markup.find(">Forest &amp; &lt;Park&gt;</text>"), std::string::npos);
+  EXPECT_NE(markup.find(">&#60;b&#62;&#39;land&#39;&#60;/b&#62;</text>"), std::string::npos);
+  EXPECT_NE(markup.find(">Forest &#38; &#60;Park&#62;</text>"), std::string::npos);
   EXPECT_NE(markup.find("<rect x='110' y='31' width='18' height='12' class='fill-0' stroke='#000000'"), std::string::npos);
   EXPECT_NE(markup.find("class='fill-nodata'"), std::string::npos);
   EXPECT_EQ(markup.find("<b>"), std::string::npos);

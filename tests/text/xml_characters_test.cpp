@@ -49,11 +49,5 @@ TEST(CdataSafeText, ReplacesWhatXmlCannotHold) {
   EXPECT_EQ(cdataSafeText("caf\xC3\xA9 \xE2\x80\x93 \xF0\x9F\x97\xBA\t"), "caf\xC3\xA9 \xE2\x80\x93 \xF0\x9F\x97\xBA\t");
 }
 
-TEST(AppendXmlText, EscapesMarkupQuotesAndLineEnds) {
-  std::string out;
-  appendXmlText(out, "<a href=\"x\">&'\n\r\t</a>\xFF");
-  EXPECT_EQ(out, "&lt;a href=&quot;x&quot;&gt;&amp;&apos;&#10;&#13;&#9;&lt;/a&gt;\xEF\xBF\xBD");
-}
-
 }  // namespace
 }  // namespace quillmap::text
