@@ -1,0 +1,40 @@
+// Projects the longitude and latitude pairs read from standard input, one a
+// line, with a projection given as on the command line and the defaults
+// taken from a longitude and latitude box:
+//   project_points <projection> <lon min> <lat min> <lon max> <lat max>
+// Prints one line a point, "x y" in metres with 17 digits, or "hidden" for
+// a point on the orthographic view's far side.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "geometry/Projection.h"
+
+int main(int argc, char** argv) {
+  using namespace quillmap;
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: project_points <projection> <lon min> <lat min> <lon max> <lat max>\n");
+    return 2;
+  }
+  std::string error;
+  std::optional<ProjectionSpec> spec = parseProjection(argv[1], error);
+  if (!spec) {
+    std::fprintf(stderr, "project_points: %s\n", error.c_str());
+    return 2;
+  }
+  const ProjectionParams params = resolveParams(*spec, std::atof(argv[2]), std::atof(argv[3]),
+                                                std::atof(argv[4]), std::atof(argv[5]));
+  const Projection projection(spec->kind, params);
+  double lon, lat;
+  while (std::scanf("%lf %lf", &lon, &lat) == 2) {
+    const double lam = projection.recentre(lon);
+    if (spec->kind == ProjectionKind::Orthographic && projection.visibility(lam, lat) < 0) {
+      std::printf("hidden\n");
+      continue;
+    }
+    double x, y;
+    projection.forwardRecentred(lam, lat, x, y);
+    std::printf("%.17g %.17g\n", x, y);
+  }
+  return 0;
+}
