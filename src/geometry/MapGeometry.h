@@ -1,0 +1,73 @@
+// The geometry of one record on its way to the map: clipped to the zoom box
+// in the input's units, then, with a projection, cut at the antimeridian or
+// at the orthographic horizon and projected. A pure function of the part
+// and the settings; the buffers are reused from part to part, one
+// MapGeometry for each worker.
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "geometry/Clip.h"
+#include "geometry/ClipSphere.h"
+#include "geometry/Projection.h"
+
+namespace quillmap {
+
+struct MapSettings {
+  Projection projection;       // ProjectionKind::None: the input's own coordinates
+  std::optional<GeoBox> clip;  // the zoom box, in the input's units
+};
+
+// The bounds of projected points; bounds of separate ranges merge.
+struct MapBounds {
+  double xMin = 0;
+  double yMin = 0;
+  double xMax = 0;
+  double yMax = 0;
+  bool empty = true;
+
+  void add(GeoPoint p);
+  void merge(const MapBounds& other);
+};
+
+class MapGeometry {
+ public:
+  explicit MapGeometry(const MapSettings& settings) : settings_(settings) {}
+
+  const MapSettings& settings() const { return settings_; }
+  // Whether parts go through clip() at all; without a zoom box or a
+  // projection the input's coordinates are drawn as they are.
+  bool transforms() const {
+    return settings_.clip || settings_.projection.kind() != ProjectionKind::None;
+  }
+  // Where a record's box lies against the zoom box: a record wholly outside
+  // is skipped before its points are read, and one wholly inside is not
+  // clipped. Inside without a zoom box.
+  BoxRelation placeRecord(const GeoBox& recordBox) const {
+    return settings_.clip ? relate(recordBox, *settings_.clip) : BoxRelation::Inside;
+  }
+
+  // Appends the pieces of one part that are drawn, in map coordinates.
+  // `clipToBox` false skips the zoom box (the record lies inside it).
+  void addPart(std::span<const GeoPoint> part, bool ring, bool clipToBox, PartList& out);
+  // One point: false when it lies outside the zoom box or behind the globe.
+  bool mapPoint(GeoPoint p, GeoPoint& mapped) const;
+
+ private:
+  void projectPiece(std::span<const GeoPoint> piece, bool ring, PartList& out);
+
+  MapSettings settings_;
+  Clipper clipper_;
+  FarSideClipper farSide_;
+  PartList clipped_;
+  PartList cut_;
+  std::vector<GeoPoint> relative_;
+};
+
+// The bounds of the zoom box once projected: its outline, sampled densely,
+// or for the orthographic view the visible part of it (the whole disc when
+// none is visible).
+MapBounds projectedBoxBounds(const GeoBox& box, const Projection& projection);
+
+}  // namespace quillmap
