@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -120,22 +121,64 @@ class OutputFaults : public ::testing::Test {
   std::string log;
 };
 
+// Root may write into any folder, so as root the program runs with the
+// effective user and group of nobody, started from inside the test's folder:
+// its ancestors (a home folder, say) may be closed to nobody.
+class AsNobody {
+ public:
+  ~AsNobody() {
+    if (switched_) {
+      EXPECT_EQ(::seteuid(0), 0);
+      EXPECT_EQ(::setegid(0), 0);
+    }
+    if (!previous_.empty()) fs::current_path(previous_);
+  }
+  // An empty text when the switch was made, otherwise why not.
+  std::string enter(const fs::path& folder, const fs::path& owned) {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) return "there is no user nobody";
+    if (::chown(owned.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) return "cannot chown";
+    fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    previous_ = fs::current_path();
+    fs::current_path(folder);
+    if (::setegid(nobody->pw_gid) != 0) return "cannot take the group of nobody";
+    if (::seteuid(nobody->pw_uid) != 0) {
+      EXPECT_EQ(::setegid(0), 0);
+      return "cannot take the user nobody";
+    }
+    switched_ = true;
+    return {};
+  }
+
+ private:
+  fs::path previous_;
+  bool switched_ = false;
+};
+
 TEST_F(OutputFaults, AFolderThatCannotBeWrittenLeavesTheTarget) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
   const std::string shp = dir.file("small.shp");
   ShapefileBuilder().point(1, 2).point(3, 4).write(shp);
   writeFile(target, kPrevious);
   fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
+  std::string shpArg = "-shp=" + shp, svgArg = "-svg=" + target, shown = target;
+  std::optional<AsNobody> nobody;
+  if (::geteuid() == 0) {
+    const std::string failure = nobody.emplace().enter(dir.path(), out);
+    if (!failure.empty()) GTEST_SKIP() << "root may write into any folder, and " << failure;
+    shpArg = "-shp=small.shp";
+    svgArg = "-svg=out/map.svg";
+    shown = "out/map.svg";
+  }
   std::ostringstream stdoutText, stderrText;
-  const std::string shpArg = "-shp=" + shp, svgArg = "-svg=" + target;
   const char* argv[] = {"quillmap", shpArg.c_str(), svgArg.c_str()};
   const int status = runProgram(3, argv, stdoutText, stderrText);
+  nobody.reset();
   fs::permissions(out, fs::perms::owner_all);
 
   EXPECT_EQ(status, kExitFailure);
   EXPECT_EQ(stdoutText.str(), "Conver shp to svg failed.\n");
   EXPECT_EQ(stderrText.str(),
-            "quillmap: cannot create '" + target + "': " + std::strerror(EACCES) + "\n");
+            "quillmap: cannot create '" + shown + "': " + std::strerror(EACCES) + "\n");
   EXPECT_EQ(readFile(target), kPrevious);
   EXPECT_EQ(namesIn(out), std::vector<std::string>{"map.svg"});
 }
