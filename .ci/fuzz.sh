@@ -9,7 +9,9 @@ seconds=${QUILLMAP_FUZZ_SECONDS:-60}
 build=build-fuzz-ci
 
 CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMAP_FUZZ=ON >/dev/null
-cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target convert_fuzzer
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -le 4 ] || jobs=4
+cmake --build "$build" -j"$jobs" --target convert_fuzzer
 fuzzer="$build/fuzz/convert_fuzzer"
 
 echo "== fuzz: the corpus and the saved crashers, once"

@@ -8,27 +8,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -le 4 ] || jobs=4
 native=${1:-}
 
-have() { command -v "$1" >/dev/null 2>&1; }
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-need=()
-have cmake || need+=(cmake)
-have i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686)
-have wine || need+=(wine)
-installed wine32:i386 || need+=(wine32:i386)
-[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
-if [ -z "$native" ]; then
-  have g++ || need+=(g++)
-  [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-fi
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing: ${need[*]}"
-  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
-  apt-get -o DPkg::Lock::Timeout=600 update
-  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y \
-    --no-install-recommends "${need[@]}"
-fi
+bash .ci/install.sh windows
+[ -n "$native" ] || bash .ci/install.sh build
 
 # A prefix of our own. The server is started first and kept running, and the
 # prefix is created before anything runs in it: otherwise every program

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Installs, on Debian 12, the packages a job needs and only those missing:
+#   .ci/install.sh build    the program: cmake, make, g++
+#   .ci/install.sh test     and every test: GoogleTest, the oracles, a locale
+#                           with a decimal comma
+#   .ci/install.sh ci       and the sanitizer build, the benchmarks, libFuzzer
+#   .ci/install.sh windows  the cross build and wine (32-bit)
+# Anything missing is installed with apt-get, as root or through sudo.
+set -euo pipefail
+
+have() { command -v "$1" >/dev/null 2>&1; }
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+as_root() {
+  if [ "$(id -u)" = 0 ]; then
+    "$@"
+  elif have sudo; then
+    sudo "$@"
+  else
+    echo "install.sh: '$*' needs root; run this as root or install sudo" >&2
+    exit 1
+  fi
+}
+
+need=()
+locale=no
+i386=no
+build() {
+  have cmake || need+=(cmake)
+  have make || need+=(make)
+  have g++ || need+=(g++)
+}
+tests() {
+  build
+  [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+  have xmllint || need+=(libxml2-utils)
+  have rsvg-convert || need+=(librsvg2-bin)
+  { have gdal_rasterize && have ogrinfo; } || need+=(gdal-bin)
+  /usr/bin/python3 -c 'import numpy, PIL' >/dev/null 2>&1 || need+=(python3-numpy python3-pil)
+  /usr/bin/python3 -c 'import pyproj' >/dev/null 2>&1 || need+=(python3-pyproj)
+  [ -x /usr/bin/chromium ] || need+=(chromium)
+  { have unshare && have setpriv; } || need+=(util-linux)
+  [ -x /usr/sbin/locale-gen ] || need+=(locales)
+  locale=yes
+}
+ci() {
+  tests
+  have clang++ || need+=(clang)
+  compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' >/dev/null ||
+    need+=(libclang-rt-14-dev)
+  [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+}
+windows() {
+  build
+  have i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686)
+  have wine || need+=(wine)
+  installed wine32:i386 || { need+=(wine32:i386); i386=yes; }
+  [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+}
+
+[ $# -gt 0 ] || { echo "usage: .ci/install.sh build|test|ci|windows..." >&2; exit 2; }
+for job in "$@"; do
+  case "$job" in
+    build) build ;;
+    test) tests ;;
+    ci) ci ;;
+    windows) windows ;;
+    *) echo "install.sh: no job '$job' (build, test, ci, windows)" >&2; exit 2 ;;
+  esac
+done
+
+if [ ${#need[@]} -gt 0 ]; then
+  mapfile -t need < <(printf '%s\n' "${need[@]}" | sort -u)
+  echo "installing: ${need[*]}"
+  if [ "$i386" = yes ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    as_root dpkg --add-architecture i386
+  fi
+  as_root apt-get -o DPkg::Lock::Timeout=600 update
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y \
+    --no-install-recommends "${need[@]}"
+fi
+
+# A locale with a decimal comma, for the test that the document's numbers do
+# not follow the C locale.
+if [ "$locale" = yes ] && ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+  echo "generating the locale de_DE.UTF-8"
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null ||
+    echo 'de_DE.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
+  as_root /usr/sbin/locale-gen >/dev/null
+fi
