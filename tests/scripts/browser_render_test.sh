@@ -16,8 +16,10 @@ compare() { "$python" "$here/raster_compare.py" "$@"; }
 
 out=$(mktemp -d "${PWD}/browser-XXXXXX")
 trap 'rm -rf "$out"' EXIT
+# Chromium's sandbox refuses to run as root, and needs a user namespace
+# otherwise (which a chroot, for one, does not give).
 sandbox=()
-[ "$(id -u)" = 0 ] && sandbox=(--no-sandbox)  # Chromium's sandbox refuses to run as root
+if [ "$(id -u)" = 0 ] || ! unshare -U true 2>/dev/null; then sandbox=(--no-sandbox); fi
 failed=0
 
 # name kind [options]: polygons are filled, lines and points stroked.
