@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "convert/ViewTransform.h"
+#include "geometry/ViewTransform.h"
 #include "svg/BlockWriter.h"
 
 namespace quillmap::bench {

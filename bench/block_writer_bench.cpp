@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench_data.h"
-#include "svg/Utf8.h"
+#include "text/Utf8.h"
 
 namespace quillmap::bench {
 namespace {

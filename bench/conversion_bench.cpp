@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_data.h"
-#include "convert/Diagnostics.h"
-#include "convert/ShapeConverter.h"
+#include "diag/Diagnostics.h"
+#include "convert/Conversion.h"
 
 namespace quillmap::bench {
 namespace {
@@ -12,14 +12,17 @@ namespace {
 void convert(benchmark::State& state, const std::vector<std::uint8_t>& file, std::int64_t vertices,
              double width) {
   Diagnostics diagnostics(nullptr);
-  ShapeConverter converter("in.shp", "out.svg", diagnostics);
-  converter.setOutputSize(width, 0);
-  const ShapeStyle style;
+  ConversionRequest request;
+  request.input.derivePaths("in.shp");
+  request.outputPath = "out.svg";
+  request.view.width = width;
+  ConversionInputs inputs;
+  inputs.mainFile = Bytes(file.data(), file.size());
   std::size_t outputSize = 0;
   for (auto _ : state) {
     MemoryBlockWriter writer;
     writer.bytes.reserve(outputSize);  // the string's growth is not the converter's cost
-    if (!converter.writeDocument(Bytes(file.data(), file.size()), writer, style)) {
+    if (!convertShapefile(inputs, request, writer, diagnostics)) {
       state.SkipWithError("the conversion failed");
       return;
     }

@@ -13,9 +13,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "convert/Diagnostics.h"
-#include "convert/ShapeConverter.h"
-#include "convert/ShapeStyle.h"
+#include "diag/Diagnostics.h"
+#include "convert/Conversion.h"
 #include "svg/BlockWriter.h"
 
 namespace {
@@ -27,20 +26,23 @@ using namespace quillmap;
   std::abort();
 }
 
-void chooseSettings(ShapeConverter& converter, const std::uint8_t* data, std::size_t size) {
+void chooseSettings(ViewSettings& view, const std::uint8_t* data, std::size_t size) {
   if (size < 3) return;
   const std::uint8_t mode = data[size - 1];
   const std::uint8_t a = data[size - 2];
   const std::uint8_t b = data[size - 3];
   switch (mode % 5) {
     case 0: break;  // one world unit a pixel
-    case 1: converter.setOutputSize(600, 0); break;
-    case 2: converter.setOutputSize(4.0 * a, 4.0 * b); break;
-    case 3: converter.setOutputSize(0, 4.0 * a); break;
+    case 1: view.width = 600; break;
+    case 2:
+      view.width = 4.0 * a;
+      view.height = 4.0 * b;
+      break;
+    case 3: view.height = 4.0 * a; break;
     default: {
       // A scale from 1e-16 to 1e16, of either sign now and then.
       double scale = std::pow(10.0, (int{a} - 128) / 8.0);
-      converter.setUnitsPerMeter((b & 0x80) != 0 ? -scale : scale);
+      view.unitsPerMeter = (b & 0x80) != 0 ? -scale : scale;
       break;
     }
   }
@@ -50,11 +52,14 @@ void chooseSettings(ShapeConverter& converter, const std::uint8_t* data, std::si
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Diagnostics diagnostics(nullptr);
-  ShapeConverter converter("fuzz.shp", "fuzz.svg", diagnostics);
-  chooseSettings(converter, data, size);
-  ShapeStyle style;
+  ConversionRequest request;
+  request.input.derivePaths("fuzz.shp");
+  request.outputPath = "fuzz.svg";
+  chooseSettings(request.view, data, size);
   MemoryBlockWriter writer;
-  const bool ok = converter.writeDocument(Bytes(data, size), writer, style);
+  ConversionInputs inputs;
+  inputs.mainFile = Bytes(data, size);
+  const bool ok = convertShapefile(inputs, request, writer, diagnostics);
 
   const std::string_view document = writer.bytes;
   if (!ok) {

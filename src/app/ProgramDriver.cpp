@@ -1,44 +1,14 @@
 #include "app/ProgramDriver.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <string>
-
-#include "app/OptionTable.h"
-#include "convert/Diagnostics.h"
+#include "app/CommandLine.h"
 #include "convert/ShapeConverter.h"
-#include "convert/ShapeStyle.h"
-#include "svg/NumberText.h"
+#include "diag/Diagnostics.h"
 
 namespace quillmap {
 
 namespace {
 
 void printLine(std::ostream& out, const char* text) { out << text << '\n' << std::flush; }
-
-// strtod's reading of the value; false when the text is not wholly a
-// number, which is then still used as strtod reads it.
-bool readNumber(const std::string& text, double& value) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  value = std::strtod(begin, &end);
-  if (end == begin) value = 0;  // some C libraries give -0 for no number at all
-  return !text.empty() && end == begin + text.size();
-}
-
-void warnPartialNumber(Diagnostics& diagnostics, const char* name, const std::string& text,
-                       double used) {
-  char number[kMaxGeneralChars];
-  std::string shown(number, writeGeneral6(number, used));
-  diagnostics.warn(WarningKind::Option,
-                   std::string("-") + name + "=" + text + " is not a number; " + shown + " is used");
-}
-
-double readOption(const char* name, const std::string& text, Diagnostics& diagnostics) {
-  double value = 0;
-  if (!readNumber(text, value)) warnPartialNumber(diagnostics, name, text, value);
-  return value;
-}
 
 }  // namespace
 
@@ -57,50 +27,23 @@ void printUsage(std::ostream& out) {
   printLine(out, "\t-fillcolor=xxx 'xxx' means shape fill color, default is none.");
 }
 
-int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-  OptionTable options;
-  options.parse(argc, argv);
-
-  const bool help = options.contains("help") || options.contains("h") || options.contains("?");
-  if (argc < 3 || help) {
-    printUsage(out);
-    return help ? kExitSuccess : kExitUsage;
-  }
-  const std::string* shp = options.lookup("shp");
-  const std::string* svg = options.lookup("svg");
-  const std::string* uom = options.lookup("uom");
-  if (shp == nullptr || svg == nullptr) {
-    printUsage(out);
-    return kExitUsage;
-  }
-
+int run(const ConversionRequest& request, std::ostream& out, std::ostream& err) {
   Diagnostics diagnostics(&err);
-  ShapeStyle style;
-  if (const std::string* width = options.lookup("strokewidth")) {
-    style.strokeWidth = readOption("strokewidth", *width, diagnostics);
-  }
-  if (const std::string* color = options.lookup("strokecolor")) style.strokeColor = *color;
-  if (const std::string* color = options.lookup("fillcolor")) style.fillColor = *color;
-
-  ShapeConverter converter(*shp, *svg, diagnostics);
-  if (uom != nullptr) {
-    double value = 0;
-    const bool whole = readNumber(*uom, value);
-    converter.setUnitsPerMeter(value);
-    // The warning names the scale in use: a 0 read from the text means 1.
-    if (!whole) warnPartialNumber(diagnostics, "uom", *uom, converter.unitsPerMeter());
-  } else {
-    const std::string* width = options.lookup("width");
-    const std::string* height = options.lookup("height");
-    // One side alone sets that side; the other keeps the same scale.
-    double w = width ? readOption("width", *width, diagnostics) : 0;
-    double h = height ? readOption("height", *height, diagnostics) : 0;
-    if (width || height) converter.setOutputSize(w, h);
-  }
-
-  const bool ok = converter.convert(style);
+  ShapeConverter converter(request, diagnostics);
+  const bool ok = converter.convert();
   printLine(out, ok ? "Conver shp to svg successful." : "Conver shp to svg failed.");
   return ok ? kExitSuccess : kExitFailure;
+}
+
+int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  const CommandLine line = parseCommandLine(argc, argv);
+  if (line.action == CommandLine::Action::ShowUsage) {
+    printUsage(out);
+    return line.exitStatus;
+  }
+  Diagnostics options(&err);
+  for (const std::string& warning : line.warnings) options.warn(WarningKind::Option, warning);
+  return run(line.request, out, err);
 }
 
 }  // namespace quillmap

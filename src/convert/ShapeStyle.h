@@ -16,9 +16,4 @@ struct ShapeStyle {
   std::u16string styleText() const;
 };
 
-// Appends narrow text widened byte by byte, with the characters that could
-// end the attribute or start markup written as character references, and
-// the control characters XML cannot carry replaced by U+FFFD.
-void appendAttributeText(std::u16string& out, const std::string& text);
-
 }  // namespace quillmap

@@ -10,14 +10,12 @@
 
 namespace quillmap::platform {
 
-// An opaque system handle. 0 and -1 both mean "no handle", as on Windows.
+// An opaque system handle. Every call that fails to give one gives
+// kNoHandle, whatever the system's own failure value is.
 using Handle = std::intptr_t;
 inline constexpr Handle kNoHandle = 0;
-inline constexpr Handle kInvalidHandle = -1;
 
-inline bool isValid(Handle handle) {
-  return handle != kNoHandle && handle != kInvalidHandle;
-}
+inline bool isValid(Handle handle) { return handle != kNoHandle; }
 
 // The system's error code (errno, or GetLastError on Windows).
 using ErrorCode = std::uint32_t;
@@ -39,7 +37,7 @@ enum class OpenMode {
   WriteTruncate,    // write, created or replaced and emptied
 };
 
-// kInvalidHandle on failure.
+// kNoHandle on failure.
 Handle openFile(const char* path, OpenMode mode);
 bool closeHandle(Handle handle);
 bool fileSize(Handle file, std::uint64_t& size);

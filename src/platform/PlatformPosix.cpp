@@ -27,7 +27,7 @@ namespace {
 
 // Handles are descriptors plus one, so that descriptor 0 is not "no handle".
 int descriptor(Handle handle) { return static_cast<int>(handle - 1); }
-Handle fromDescriptor(int fd) { return fd < 0 ? kInvalidHandle : Handle{fd} + 1; }
+Handle fromDescriptor(int fd) { return fd < 0 ? kNoHandle : Handle{fd} + 1; }
 
 void* placed(void* result, void* wanted, std::uint64_t size) {
   if (result == MAP_FAILED) return nullptr;
@@ -95,7 +95,7 @@ Handle openFile(const char* path, OpenMode mode) {
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
       ::close(fd);
       errno = EISDIR;
-      return kInvalidHandle;
+      return kNoHandle;
     }
   }
   return fromDescriptor(fd);

@@ -110,8 +110,9 @@ Handle openFile(const char* path, OpenMode mode) {
     case OpenMode::WriteExclusive: disposition = CREATE_NEW; break;
     case OpenMode::WriteTruncate: disposition = CREATE_ALWAYS; break;
   }
-  return fromNative(
-      CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+  HANDLE file =
+      CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return file == INVALID_HANDLE_VALUE ? kNoHandle : fromNative(file);
 }
 
 bool closeHandle(Handle handle) {

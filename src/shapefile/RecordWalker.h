@@ -14,7 +14,7 @@
 
 #include "shapefile/ShapeIndex.h"
 #include "shapefile/ShapeLayout.h"
-#include "shapefile/WarningSink.h"
+#include "diag/WarningSink.h"
 
 namespace quillmap {
 

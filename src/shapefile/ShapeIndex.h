@@ -40,6 +40,16 @@ class IndexSource {
   virtual const ShapeIndex* index() = 0;
 };
 
+// An index already in memory.
+class SpanIndexSource final : public IndexSource {
+ public:
+  explicit SpanIndexSource(Bytes file) : index_(ShapeIndex::read(file)) {}
+  const ShapeIndex* index() override { return index_ ? &*index_ : nullptr; }
+
+ private:
+  std::optional<ShapeIndex> index_;
+};
+
 // The index file beside the main file, mapped on first use.
 class FileIndexSource final : public IndexSource {
  public:

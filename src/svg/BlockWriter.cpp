@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "svg/Utf8.h"
+#include "text/Utf8.h"
 
 namespace quillmap {
 

@@ -80,7 +80,7 @@ class BlockWriter {
 class FileBlockWriter final : public BlockWriter {
  public:
   explicit FileBlockWriter(platform::Handle handle)
-      : handle_(handle), lastWriteOk_(handle != platform::kNoHandle) {}
+      : handle_(handle), lastWriteOk_(platform::isValid(handle)) {}
 
   // Whether the last write succeeded.
   bool succeeded() const { return lastWriteOk_; }

@@ -1,7 +1,7 @@
 #include "svg/CoordinateFormatter.h"
 
 #include "svg/BlockWriter.h"
-#include "svg/NumberText.h"
+#include "text/NumberText.h"
 
 namespace quillmap {
 

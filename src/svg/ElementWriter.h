@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "convert/ViewTransform.h"
+#include "geometry/ViewTransform.h"
 #include "shapefile/ShapeLayout.h"
 
 namespace quillmap {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "svg/BlockWriter.h"
-#include "svg/NumberText.h"
+#include "text/NumberText.h"
 
 namespace quillmap {
 

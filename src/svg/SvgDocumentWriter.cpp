@@ -1,6 +1,6 @@
 #include "svg/SvgDocumentWriter.h"
 
-#include "svg/NumberText.h"
+#include "text/NumberText.h"
 
 namespace quillmap {
 
@@ -13,19 +13,12 @@ char* append(char* out, std::string_view text) {
 
 }  // namespace
 
-SvgDocumentWriter::SvgDocumentWriter(BlockWriter& writer, const ViewTransform& view,
-                                     WarningSink& warnings)
-    : writer_(writer),
-      view_(view),
-      warnings_(warnings),
-      pathBuilder_(view),
-      xFormatter_(view, CoordinateFormatter::kX),
-      yFormatter_(view, CoordinateFormatter::kY),
-      xyFormatter_(view, CoordinateFormatter::kXY) {
+SvgDocumentWriter::SvgDocumentWriter(BlockWriter& writer, const ViewTransform& view)
+    : writer_(writer), view_(view) {
   writeHead();
 }
 
-SvgDocumentWriter::~SvgDocumentWriter() {
+void SvgDocumentWriter::finish() {
   writer_.writeAscii("</svg>");
   writer_.flushAll();
 }
@@ -67,86 +60,6 @@ void SvgDocumentWriter::openGroup(const std::u16string& styleText) {
   writer_.writeAscii("'>\r\n");
 }
 
-void SvgDocumentWriter::skip(const ShapeRecord& record, WarningKind kind, const std::string& why) {
-  warnings_.warn(kind, "record " + std::to_string(record.number) + " at byte " +
-                           std::to_string(record.offset) + ": " + why + "; skipped");
-}
-
-void SvgDocumentWriter::writeRecord(const ShapeRecord& record) {
-  std::optional<std::int32_t> type = shapeType(record);
-  if (!type) {
-    skip(record, WarningKind::FieldsDoNotFit, "its content is too short to hold a shape type");
-    return;
-  }
-  switch (shapeKind(*type)) {
-    case ShapeKind::Point:
-      // The formatters' coordinates, read and mapped once for both.
-      if (std::optional<WorldPoint> point = firstPoint(record)) {
-        writeCircle(view_.toPixel(point->x, point->y));
-      } else {
-        skip(record, WarningKind::FieldsDoNotFit, "its point does not fit its content length");
-      }
-      return;
-    case ShapeKind::MultiPoint: writeMultiPoint(record); return;
-    case ShapeKind::PolyLine: writePath(record, false); return;
-    case ShapeKind::Polygon: writePath(record, true); return;
-    case ShapeKind::None:
-      if (!isKnownShapeType(*type)) {
-        skip(record, WarningKind::UnknownType,
-             "shape type " + std::to_string(*type) + " is not a shapefile type");
-      }
-      return;
-  }
-}
-
-void SvgDocumentWriter::writeCircle(PixelPoint pixel) {
-  // Formatted straight into the block where it fits, as most circles do.
-  constexpr std::size_t kRoom = 64;  // the longest circle and writeInt's reach
-  char line[kRoom];
-  char* const start = writer_.room(kRoom);
-  char* out = append(start ? start : line, "<circle cx='");
-  out = writeInt(out, pixel.x);
-  out = append(out, "' cy='");
-  out = writeInt(out, pixel.y);
-  out = append(out, "' r='1'/>\r\n");
-  if (start) {
-    writer_.commit(out);
-  } else {
-    writer_.writeBytes(line, static_cast<std::size_t>(out - line));
-  }
-}
-
-void SvgDocumentWriter::writeMultiPoint(const ShapeRecord& record) {
-  std::optional<MultiPointRecord> multi = MultiPointRecord::read(record);
-  if (!multi) {
-    skip(record, WarningKind::FieldsDoNotFit, "its points do not fit its content length");
-    return;
-  }
-  // Every point is a site of its own.
-  for (std::int32_t i = 0; i < multi->pointCount(); ++i) {
-    WorldPoint p = multi->point(i);
-    writeCircle(view_.toPixel(p.x, p.y));
-  }
-}
-
-void SvgDocumentWriter::writePath(const ShapeRecord& record, bool closed) {
-  PolyRecord::Problem problem = PolyRecord::Problem::None;
-  std::optional<PolyRecord> poly = PolyRecord::read(record, &problem);
-  if (!poly) {
-    if (problem == PolyRecord::Problem::PartOutsidePoints) {
-      skip(record, WarningKind::PartOutside, "a part points outside its points");
-    } else {
-      skip(record, WarningKind::FieldsDoNotFit, "its parts and points do not fit its content length");
-    }
-    return;
-  }
-  WorldBox box = poly->box();
-  PixelRect rect = view_.projectBox(box.xMin, box.yMin, box.xMax, box.yMax);
-  if (rect.minX == rect.maxX && rect.minY == rect.maxY) return;  // within one pixel
-
-  writer_.writeAscii("<path d='");
-  pathBuilder_.write(writer_, *poly);
-  writer_.writeAscii(closed ? "z'/>\r\n" : "'/>\r\n");
-}
+void SvgDocumentWriter::closeGroup() { writer_.writeAscii("</g>"); }
 
 }  // namespace quillmap

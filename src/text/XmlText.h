@@ -1,4 +1,4 @@
-// UTF-8 text into XML attribute values and element content.
+// Text into XML attribute values and element content.
 #pragma once
 
 #include <string>
@@ -12,5 +12,14 @@ namespace quillmap::text {
 // controls below U+0020, U+FFFE, U+FFFF) as U+FFFD. Ill-formed UTF-8
 // becomes U+FFFD too.
 void appendXmlEscaped(std::string& out, std::string_view utf8);
+
+// Appends ASCII text to wide text, one unit a byte.
+void appendAscii(std::u16string& out, const char* begin, const char* end);
+void appendAscii(std::u16string& out, const char* text);
+
+// Appends narrow text widened byte by byte, with the same character
+// references as above and the controls XML cannot carry as U+FFFD; bytes
+// from 0x80 up stay the units of their own value.
+void appendAttributeText(std::u16string& out, const std::string& text);
 
 }  // namespace quillmap::text

@@ -19,9 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/Diagnostics.h"
-#include "convert/ShapeConverter.h"
-#include "convert/ShapeStyle.h"
+#include "diag/Diagnostics.h"
+#include "support/ConvertBytes.h"
 #include "support/ShapefileBuilder.h"
 #include "svg/BlockWriter.h"
 
@@ -71,29 +70,17 @@ struct Result {
   std::size_t largestAllocation = 0;
 };
 
-struct Settings {
-  double unitsPerMeter = 0;  // 0: not set
-  double width = 0;
-  double height = 0;
-};
+using Settings = ViewSettings;
 
 Result convert(const std::vector<std::uint8_t>& file, Settings settings = {}) {
   Diagnostics diagnostics(nullptr);
-  ShapeConverter converter("hostile.shp", "hostile.svg", diagnostics);
-  if (settings.unitsPerMeter != 0) converter.setUnitsPerMeter(settings.unitsPerMeter);
-  if (settings.width != 0 || settings.height != 0) {
-    converter.setOutputSize(settings.width, settings.height);
-  }
   Result result;
-  {
-    MemoryBlockWriter writer;
-    gLargest = 0;
-    gTracking = true;
-    result.ok = converter.writeDocument(Bytes(file.data(), file.size()), writer, ShapeStyle{});
-    gTracking = false;
-    result.largestAllocation = gLargest;
-    result.document = std::move(writer.bytes);
-  }
+  gLargest = 0;
+  gTracking = true;
+  result.ok = testing::convertBytes(Bytes(file.data(), file.size()), testing::requestFor(settings),
+                                    diagnostics, result.document);
+  gTracking = false;
+  result.largestAllocation = gLargest;
   result.error = diagnostics.lastError();
   result.warnings = diagnostics.warningCount();
   return result;

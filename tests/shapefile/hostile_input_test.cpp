@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/Diagnostics.h"
-#include "convert/ShapeConverter.h"
-#include "convert/ShapeStyle.h"
+#include "diag/Diagnostics.h"
+#include "support/ConvertBytes.h"
 #include "shapefile/RecordWalker.h"
 #include "shapefile/ShapeLayout.h"
 #include "support/TempDir.h"
@@ -72,12 +71,11 @@ enum class Outcome { Failed, Document, Broken };
 Outcome convert(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::uint8_t> exact(data, data + size);
   Diagnostics diagnostics(nullptr);
-  ShapeConverter converter("in.shp", "out.svg", diagnostics);
-  MemoryBlockWriter writer;
-  const bool ok = converter.writeDocument(Bytes(exact.data(), exact.size()), writer, ShapeStyle{});
-  if (!ok) return writer.bytes.empty() ? Outcome::Failed : Outcome::Broken;
+  std::string out;
+  const bool ok =
+      testing::convertBytes(Bytes(exact.data(), exact.size()), testing::requestFor(), diagnostics, out);
+  if (!ok) return out.empty() ? Outcome::Failed : Outcome::Broken;
   const std::string tail = "</g></svg>";
-  const std::string& out = writer.bytes;
   const bool whole = out.size() >= tail.size() &&
                      out.compare(out.size() - tail.size(), tail.size(), tail) == 0 &&
                      out.compare(0, 5, "<?xml") == 0;

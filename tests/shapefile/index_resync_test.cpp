@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/Diagnostics.h"
+#include "diag/Diagnostics.h"
 #include "convert/ShapeConverter.h"
 #include "shapefile/RecordWalker.h"
 #include "shapefile/ShapeIndex.h"
@@ -187,8 +187,11 @@ TEST(IndexResync, TheConverterReadsTheIndexBesideTheInput) {
     if (!withIndex) std::filesystem::remove(dir.file("gap.shx"));
     std::ostringstream err;
     Diagnostics diagnostics(&err);
-    ShapeConverter converter(dir.file("gap.shp"), dir.file("gap.svg"), diagnostics);
-    ASSERT_TRUE(converter.convert(ShapeStyle()));
+    ConversionRequest request;
+    request.input.derivePaths(dir.file("gap.shp"));
+    request.outputPath = dir.file("gap.svg");
+    ShapeConverter converter(request, diagnostics);
+    ASSERT_TRUE(converter.convert());
     std::string svg = testing::readFile(dir.file("gap.svg"));
     std::size_t circles = 0;
     for (std::size_t at = svg.find("<circle"); at != std::string::npos; at = svg.find("<circle", at + 1)) {

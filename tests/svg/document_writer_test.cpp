@@ -8,6 +8,7 @@
 #include "support/ShapefileBuilder.h"
 #include "svg/BlockWriter.h"
 #include "svg/CoordinateFormatter.h"
+#include "svg/RecordRenderer.h"
 #include "svg/SvgDocumentWriter.h"
 
 namespace quillmap {
@@ -50,15 +51,15 @@ std::string document(const ViewTransform& view, const ShapefileBuilder& file,
                      RecordingSink& warnings, const std::u16string& style = u"s") {
   std::vector<std::uint8_t> bytes = file.bytes();
   MemoryBlockWriter writer;
-  {
-    SvgDocumentWriter doc(writer, view, warnings);
-    doc.openGroup(style);
-    NullWarningSink ignore;
-    RecordWalker walker(Bytes(bytes), ignore);
-    ShapeRecord record;
-    while (walker.next(record)) doc.writeRecord(record);
-    writer.writeAscii("</g>");
-  }
+  SvgDocumentWriter doc(writer, view);
+  doc.openGroup(style);
+  RecordRenderer renderer(view, warnings);
+  NullWarningSink ignore;
+  RecordWalker walker(Bytes(bytes), ignore);
+  ShapeRecord record;
+  while (walker.next(record)) renderer.render(record, writer);
+  doc.closeGroup();
+  doc.finish();
   return writer.bytes;
 }
 
@@ -130,7 +131,7 @@ struct ElementCase {
   std::size_t warnings = 0;
 };
 
-TEST(SvgDocumentWriter, WritesOneElementForEachDrawableRecord) {
+TEST(RecordRenderer, WritesOneElementForEachDrawableRecord) {
   // Under the view, (x, y) is pixel (2 (x - 100), 2 (250 - y)), truncated.
   const std::vector<ElementCase> cases = {
       {"point at the origin", ShapefileBuilder().point(100, 250),
@@ -181,7 +182,7 @@ TEST(SvgDocumentWriter, WritesOneElementForEachDrawableRecord) {
   }
 }
 
-TEST(SvgDocumentWriter, SkipsRecordsThatDoNotHoldTheirFieldsWithAWarning) {
+TEST(RecordRenderer, SkipsRecordsThatDoNotHoldTheirFieldsWithAWarning) {
   std::vector<std::uint8_t> multi = typeOnly(8, 32);  // the box
   testing::putInt32(multi, 5);                        // five points, one present
   testing::putDouble(multi, 100);

@@ -1,4 +1,4 @@
-#include "convert/ViewTransform.h"
+#include "geometry/Pixel.h"
 
 namespace quillmap {
 
@@ -18,13 +18,6 @@ void boundsOf(PixelRect& rect, const PixelPoint* points, std::int32_t count) {
       rect.maxY = p.y;
     }
   }
-}
-
-PixelRect ViewTransform::projectBox(double xMin, double yMin, double xMax, double yMax) const {
-  PixelPoint corners[2] = {toPixel(xMin, yMin), toPixel(xMax, yMax)};
-  PixelRect rect;
-  boundsOf(rect, corners, 2);
-  return rect;
 }
 
 }  // namespace quillmap

@@ -1,6 +1,7 @@
 // Where the reading and writing of records report what they passed over.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace quillmap {
@@ -12,7 +13,10 @@ enum class WarningKind {
   UnknownType,     // a record skipped: no shape type we know
   IndexResync,     // the walk continued from the index
   Option,          // a command-line value taken in part
+  Count,           // not a kind: the number of kinds above
 };
+
+inline constexpr std::size_t kWarningKindCount = static_cast<std::size_t>(WarningKind::Count);
 
 class WarningSink {
  public:

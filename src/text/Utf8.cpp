@@ -1,4 +1,4 @@
-#include "svg/Utf8.h"
+#include "text/Utf8.h"
 
 namespace quillmap {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "convert/ViewTransform.h"
+#include "geometry/ViewTransform.h"
 
 namespace quillmap {
 namespace {

@@ -15,7 +15,7 @@
 #endif
 #include <windows.h>
 
-#include "svg/Utf8.h"
+#include "text/Utf8.h"
 
 namespace quillmap {
 namespace {

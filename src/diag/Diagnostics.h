@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "shapefile/WarningSink.h"
+#include "diag/WarningSink.h"
 
 namespace quillmap {
 
@@ -28,11 +28,10 @@ class Diagnostics final : public WarningSink {
   std::uint64_t warningCount() const { return warnings_; }
 
  private:
-  static constexpr std::size_t kKinds = 6;
   void line(std::string_view prefix, std::string_view message);
 
   std::ostream* err_;
-  std::array<std::uint64_t, kKinds> seen_{};
+  std::array<std::uint64_t, kWarningKindCount> seen_{};
   std::uint64_t warnings_ = 0;
   std::string lastError_;
 };

@@ -1,4 +1,4 @@
-#include "convert/Diagnostics.h"
+#include "diag/Diagnostics.h"
 
 namespace quillmap {
 
@@ -27,7 +27,7 @@ void Diagnostics::error(std::string_view message) {
 }
 
 void Diagnostics::finish() {
-  for (std::size_t kind = 0; kind < kKinds; ++kind) {
+  for (std::size_t kind = 0; kind < kWarningKindCount; ++kind) {
     std::uint64_t more = seen_[kind] > 1 && !alwaysShown(static_cast<WarningKind>(kind))
                              ? seen_[kind] - 1
                              : 0;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "svg/Utf8.h"
+#include "text/Utf8.h"
 
 namespace quillmap {
 namespace {

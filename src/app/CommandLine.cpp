@@ -1,0 +1,84 @@
+#include "app/CommandLine.h"
+
+#include <cstdlib>
+
+#include "app/ExitStatus.h"
+#include "app/OptionTable.h"
+#include "text/NumberText.h"
+
+namespace quillmap {
+
+namespace {
+
+// strtod's reading of the value; false when the text is not wholly a
+// number, which is then still used as strtod reads it.
+bool readNumber(const std::string& text, double& value) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  value = std::strtod(begin, &end);
+  if (end == begin) value = 0;  // some C libraries give -0 for no number at all
+  return !text.empty() && end == begin + text.size();
+}
+
+void warnPartialNumber(CommandLine& line, const char* name, const std::string& text, double used) {
+  char number[kMaxGeneralChars];
+  std::string shown(number, writeGeneral6(number, used));
+  line.warnings.push_back(std::string("-") + name + "=" + text + " is not a number; " + shown +
+                          " is used");
+}
+
+double readOption(CommandLine& line, const char* name, const std::string& text) {
+  double value = 0;
+  if (!readNumber(text, value)) warnPartialNumber(line, name, text, value);
+  return value;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, const char* const* argv) {
+  CommandLine line;
+  OptionTable options;
+  options.parse(argc, argv);
+
+  const bool help = options.contains("help") || options.contains("h") || options.contains("?");
+  if (argc < 3 || help) {
+    line.exitStatus = help ? kExitSuccess : kExitUsage;
+    return line;
+  }
+  const std::string* shp = options.lookup("shp");
+  const std::string* svg = options.lookup("svg");
+  const std::string* uom = options.lookup("uom");
+  if (shp == nullptr || svg == nullptr) {
+    line.exitStatus = kExitUsage;
+    return line;
+  }
+
+  line.action = CommandLine::Action::Convert;
+  ConversionRequest& request = line.request;
+  request.input.derivePaths(*shp);
+  request.outputPath = *svg;
+  ShapeStyle& style = request.style;
+  if (const std::string* width = options.lookup("strokewidth")) {
+    style.strokeWidth = readOption(line, "strokewidth", *width);
+  }
+  if (const std::string* color = options.lookup("strokecolor")) style.strokeColor = *color;
+  if (const std::string* color = options.lookup("fillcolor")) style.fillColor = *color;
+
+  ViewSettings& view = request.view;
+  if (uom != nullptr) {
+    double value = 0;
+    const bool whole = readNumber(*uom, value);
+    view.unitsPerMeter = value == 0 ? 1.0 : value;  // a scale of 0 means 1
+    // The warning names the scale in use.
+    if (!whole) warnPartialNumber(line, "uom", *uom, view.unitsPerMeter);
+  } else {
+    const std::string* width = options.lookup("width");
+    const std::string* height = options.lookup("height");
+    // One side alone sets that side; the other keeps the same scale.
+    if (width) view.width = readOption(line, "width", *width);
+    if (height) view.height = readOption(line, "height", *height);
+  }
+  return line;
+}
+
+}  // namespace quillmap

@@ -1,0 +1,27 @@
+// Everything a conversion is asked to do, as the command line gave it. It is
+// filled in one place (the command-line parser, or a test) and read, never
+// changed, by the conversion.
+#pragma once
+
+#include <string>
+
+#include "convert/ShapeStyle.h"
+#include "geometry/ViewSettings.h"
+#include "shapefile/ShapefilePaths.h"
+
+namespace quillmap {
+
+struct ConversionRequest {
+  // The main file, index and table named by the input argument.
+  ShapefilePaths input;
+  // The document to write; replaced only when the conversion succeeds.
+  std::string outputPath;
+  ViewSettings view;
+  ShapeStyle style;
+  // Options still to come get a record of their own here: the attributes
+  // taken from the table, the theme (styles by record, classes, legend),
+  // the geometry (projection, zoom box, precision), the output (background,
+  // sizing) and the run (threads, quiet, progress).
+};
+
+}  // namespace quillmap

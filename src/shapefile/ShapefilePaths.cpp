@@ -1,0 +1,46 @@
+#include "shapefile/ShapefilePaths.h"
+
+#include <cctype>
+
+namespace quillmap {
+
+namespace {
+
+bool isShpExtension(const std::string& ext) {
+  return ext.size() == 3 && std::tolower(static_cast<unsigned char>(ext[0])) == 's' &&
+         std::tolower(static_cast<unsigned char>(ext[1])) == 'h' &&
+         std::tolower(static_cast<unsigned char>(ext[2])) == 'p';
+}
+
+// "shx" or "dbf" in the letter case of the typed "shp", letter by letter.
+std::string siblingExtension(const std::string& typed, const char* sibling) {
+  std::string ext = sibling;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (std::isupper(static_cast<unsigned char>(typed[i]))) {
+      ext[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(ext[i])));
+    }
+  }
+  return ext;
+}
+
+}  // namespace
+
+void ShapefilePaths::derivePaths(const std::string& path) {
+  std::size_t componentStart = path.find_last_of("/\\");
+  componentStart = componentStart == std::string::npos ? 0 : componentStart + 1;
+  std::size_t dot = path.rfind('.');
+  bool hasExtension = dot != std::string::npos && dot > componentStart;
+  std::string base = hasExtension ? path.substr(0, dot) : path;
+  std::string ext = hasExtension ? path.substr(dot + 1) : std::string();
+  if (hasExtension && isShpExtension(ext)) {
+    shpPath = path;
+    shxPath = base + "." + siblingExtension(ext, "shx");
+    dbfPath = base + "." + siblingExtension(ext, "dbf");
+  } else {
+    shpPath = base + ".shp";
+    shxPath = base + ".shx";
+    dbfPath = base + ".dbf";
+  }
+}
+
+}  // namespace quillmap

@@ -1,0 +1,18 @@
+// The main file, index and attribute table named by one input argument.
+#pragma once
+
+#include <string>
+
+namespace quillmap {
+
+struct ShapefilePaths {
+  std::string shpPath;
+  std::string shxPath;
+  std::string dbfPath;
+
+  // An extension starts at the last "." of the last path component, unless
+  // that "." begins the component; one that reads "shp" in any case is kept.
+  void derivePaths(const std::string& path);
+};
+
+}  // namespace quillmap

@@ -1,0 +1,37 @@
+// The element of one record: a circle for each point, a path for a
+// polyline or polygon, nothing for a record that draws nothing. A record
+// that cannot be read is skipped with a warning. Each renderer has its own
+// path builder, so renderers can work side by side on different records.
+#pragma once
+
+#include <string>
+
+#include "diag/WarningSink.h"
+#include "geometry/ViewTransform.h"
+#include "shapefile/ShapeLayout.h"
+#include "svg/BlockWriter.h"
+#include "svg/PathDataBuilder.h"
+
+namespace quillmap {
+
+class RecordRenderer {
+ public:
+  RecordRenderer(const ViewTransform& view, WarningSink& warnings);
+  RecordRenderer(const RecordRenderer&) = delete;
+  RecordRenderer& operator=(const RecordRenderer&) = delete;
+
+  // Writes the record's element, if it has one, to `writer`.
+  void render(const ShapeRecord& record, BlockWriter& writer);
+
+ private:
+  void writeCircle(BlockWriter& writer, PixelPoint pixel);
+  void writeMultiPoint(BlockWriter& writer, const ShapeRecord& record);
+  void writePath(BlockWriter& writer, const ShapeRecord& record, bool closed);
+  void skip(const ShapeRecord& record, WarningKind kind, const std::string& why);
+
+  ViewTransform view_;
+  WarningSink& warnings_;
+  PathDataBuilder pathBuilder_;
+};
+
+}  // namespace quillmap

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "shapefile/ShapefilePaths.h"
+
+namespace quillmap {
+namespace {
+
+TEST(DerivePaths, ExtensionIsInTheLastComponentOnly) {
+  struct Case {
+    const char* input;
+    const char* shp;
+    const char* shx;
+    const char* dbf;
+  };
+  const Case cases[] = {
+      {"roads", "roads.shp", "roads.shx", "roads.dbf"},
+      {"roads.shp", "roads.shp", "roads.shx", "roads.dbf"},
+      {"ROADS.SHP", "ROADS.SHP", "ROADS.SHX", "ROADS.DBF"},  // kept as typed
+      {"roads.Shp", "roads.Shp", "roads.Shx", "roads.Dbf"},
+      {"roads.dbf", "roads.shp", "roads.shx", "roads.dbf"},
+      {"roads.v2", "roads.shp", "roads.shx", "roads.dbf"},
+      {"roads.shp.bak", "roads.shp.shp", "roads.shp.shx", "roads.shp.dbf"},
+      {"roads.", "roads.shp", "roads.shx", "roads.dbf"},
+      {"maps.old/roads", "maps.old/roads.shp", "maps.old/roads.shx", "maps.old/roads.dbf"},
+      {"maps.old/roads.shp", "maps.old/roads.shp", "maps.old/roads.shx", "maps.old/roads.dbf"},
+      {"./roads", "./roads.shp", "./roads.shx", "./roads.dbf"},
+      {"../roads", "../roads.shp", "../roads.shx", "../roads.dbf"},
+      {".\\roads", ".\\roads.shp", ".\\roads.shx", ".\\roads.dbf"},
+      {"..\\roads", "..\\roads.shp", "..\\roads.shx", "..\\roads.dbf"},
+      {"C:\\maps.old\\roads", "C:\\maps.old\\roads.shp", "C:\\maps.old\\roads.shx",
+       "C:\\maps.old\\roads.dbf"},
+      // A "." that starts the last component starts no extension.
+      {".shp", ".shp.shp", ".shp.shx", ".shp.dbf"},
+      {"maps/.roads", "maps/.roads.shp", "maps/.roads.shx", "maps/.roads.dbf"},
+      {"", ".shp", ".shx", ".dbf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    ShapefilePaths paths;
+    paths.derivePaths(c.input);
+    EXPECT_EQ(paths.shpPath, c.shp);
+    EXPECT_EQ(paths.shxPath, c.shx);
+    EXPECT_EQ(paths.dbfPath, c.dbf);
+  }
+}
+
+}  // namespace
+}  // namespace quillmap
