@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <new>
 #include <optional>
@@ -21,18 +22,23 @@
 
 #include "diag/Diagnostics.h"
 #include "support/ConvertBytes.h"
+#include "convert/ShapeConverter.h"
 #include "support/ShapefileBuilder.h"
+#include "support/TempDir.h"
 #include "svg/BlockWriter.h"
 
-// The largest single allocation while tracking is on. The replacements
-// forward to malloc, which the sanitizers still watch; they serve every test
-// of this program.
+// The largest single allocation while tracking is on, and a size above
+// which allocations fail as if memory had run out. The replacements forward
+// to malloc, which the sanitizers still watch; they serve every test of this
+// program.
 namespace {
 std::atomic<bool> gTracking{false};
 std::atomic<std::size_t> gLargest{0};
+std::atomic<std::size_t> gFailAbove{SIZE_MAX};
 }  // namespace
 
 void* operator new(std::size_t n) {
+  if (n > gFailAbove.load(std::memory_order_relaxed)) throw std::bad_alloc();
   if (gTracking.load(std::memory_order_relaxed)) {
     std::size_t seen = gLargest.load(std::memory_order_relaxed);
     while (n > seen && !gLargest.compare_exchange_weak(seen, n)) {
@@ -532,6 +538,35 @@ TEST(HostileParts, ZigzagWhereEverySplitIsLopsided) {
   ASSERT_TRUE(r.ok) << r.error;
   expectSound(r);
   EXPECT_EQ(onlyPath(r), pixels);
+}
+
+// Running out of memory midway (a vertex buffer too large to allocate)
+// leaves neither a temporary file nor a changed target: the output's
+// destructor removes what the conversion wrote.
+TEST(HostileParts, RunningOutOfMemoryLeavesNoTemporaryFile) {
+  testing::TempDir dir;
+  const std::vector<std::uint8_t> line =
+      lineFile(200'000, [](std::size_t k) { return PixelPoint{static_cast<std::int32_t>(k), 0}; });
+  testing::writeFile(dir.file("line.shp"), std::string(line.begin(), line.end()));
+  testing::writeFile(dir.file("line.svg"), "before");
+  ConversionRequest request;
+  request.input.derivePaths(dir.file("line.shp"));
+  request.outputPath = dir.file("line.svg");
+  Diagnostics diagnostics(nullptr);
+  ShapeConverter converter(request, diagnostics);
+  gFailAbove = 1 << 20;  // the part's 1.6 MB of pixels
+  EXPECT_THROW(converter.convert(), std::bad_alloc);
+  gFailAbove = SIZE_MAX;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"line.shp", "line.svg"}));
+  EXPECT_EQ(testing::readFile(dir.file("line.svg")), "before");
+  // Without the limit the same conversion succeeds.
+  EXPECT_TRUE(converter.convert());
+  EXPECT_NE(testing::readFile(dir.file("line.svg")), "before");
 }
 
 }  // namespace

@@ -1,0 +1,119 @@
+// What a command line parses to, without converting anything.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/ExitStatus.h"
+
+namespace quillmap {
+namespace {
+
+CommandLine parse(const std::vector<std::string>& arguments) {
+  std::vector<const char*> argv{"quillmap"};
+  for (const std::string& a : arguments) argv.push_back(a.c_str());
+  return parseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+std::string joined(const std::vector<std::string>& options) {
+  std::string line;
+  for (const std::string& o : options) line += o + " ";
+  return line;
+}
+
+TEST(CommandLine, UsageDecisions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const Case cases[] = {
+      {{}, kExitUsage},
+      {{"-shp=a"}, kExitUsage},                 // fewer than two options
+      {{"-shp=a", "-x=1"}, kExitUsage},         // no svg
+      {{"-shp", "-svg=b"}, kExitUsage},         // shp without a value
+      {{"-shp=a", "-svg=b", "-h"}, kExitSuccess},
+      {{"-?"}, kExitSuccess},
+      {{"/HELP=no", "-shp=a", "-svg=b"}, kExitSuccess},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(joined(c.arguments));
+    CommandLine line = parse(c.arguments);
+    EXPECT_EQ(line.action, CommandLine::Action::ShowUsage);
+    EXPECT_EQ(line.exitStatus, c.status);
+    EXPECT_TRUE(line.warnings.empty());
+  }
+}
+
+TEST(CommandLine, TheRequestHoldsThePathsAsTypedAndTheDefaults) {
+  CommandLine line = parse({"-SHP=maps.old/Roads.SHP", "/svg=out.v1/roads", "-shp=other"});
+  ASSERT_EQ(line.action, CommandLine::Action::Convert);
+  const ConversionRequest& request = line.request;
+  EXPECT_EQ(request.input.shpPath, "maps.old/Roads.SHP");  // the first one counts
+  EXPECT_EQ(request.input.shxPath, "maps.old/Roads.SHX");
+  EXPECT_EQ(request.outputPath, "out.v1/roads");
+  EXPECT_EQ(request.view.unitsPerMeter, 0);
+  EXPECT_EQ(request.view.width, 0);
+  EXPECT_EQ(request.view.height, 0);
+  EXPECT_EQ(request.style.strokeWidth, 1);
+  EXPECT_EQ(request.style.strokeColor, "#000000");
+  EXPECT_EQ(request.style.fillColor, "none");
+  EXPECT_TRUE(line.warnings.empty());
+}
+
+TEST(CommandLine, ViewAndStyleOptions) {
+  struct Case {
+    std::vector<std::string> options;
+    ViewSettings view;
+    double strokeWidth;
+  };
+  const Case cases[] = {
+      {{"-width=800"}, {0, 800, 0}, 1},
+      {{"-height=100", "-width=800"}, {0, 800, 100}, 1},
+      {{"-width=800", "-width=5"}, {0, 800, 0}, 1},
+      {{"-uom=2", "-width=800", "-height=600"}, {2, 0, 0}, 1},  // the scale wins
+      {{"-uom", "-width=800"}, {0, 800, 0}, 1},                 // no value: not given
+      {{"-uom=0"}, {1, 0, 0}, 1},                               // a scale of 0 means 1
+      {{"-uom=-0"}, {1, 0, 0}, 1},
+      {{"-uom=-3", "-strokewidth=0.25"}, {-3, 0, 0}, 0.25},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"-shp=a", "-svg=b"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(joined(arguments));
+    CommandLine line = parse(arguments);
+    ASSERT_EQ(line.action, CommandLine::Action::Convert);
+    EXPECT_EQ(line.request.view.unitsPerMeter, c.view.unitsPerMeter);
+    EXPECT_FALSE(std::signbit(line.request.view.unitsPerMeter) && c.view.unitsPerMeter > 0);
+    EXPECT_EQ(line.request.view.width, c.view.width);
+    EXPECT_EQ(line.request.view.height, c.view.height);
+    EXPECT_EQ(line.request.style.strokeWidth, c.strokeWidth);
+    EXPECT_TRUE(line.warnings.empty());
+  }
+  CommandLine nan = parse({"-shp=a", "-svg=b", "-uom=nan", "-strokecolor=red", "-fillcolor="});
+  EXPECT_TRUE(std::isnan(nan.request.view.unitsPerMeter));
+  EXPECT_EQ(nan.request.style.strokeColor, "red");
+  EXPECT_EQ(nan.request.style.fillColor, "");
+}
+
+// Values taken in part warn in the order the program reads them: the stroke
+// width, then the scale or the size.
+TEST(CommandLine, PartNumbersWarnInReadingOrder) {
+  CommandLine line = parse({"-shp=a", "-svg=b", "-height=6x", "-width=8y", "-strokewidth=2.5mm"});
+  EXPECT_EQ(line.request.view.width, 8);
+  EXPECT_EQ(line.request.view.height, 6);
+  EXPECT_EQ(line.request.style.strokeWidth, 2.5);
+  EXPECT_EQ(line.warnings, (std::vector<std::string>{
+                               "-strokewidth=2.5mm is not a number; 2.5 is used",
+                               "-width=8y is not a number; 8 is used",
+                               "-height=6x is not a number; 6 is used",
+                           }));
+  // The scale's warning names the scale in use; the size is not read.
+  CommandLine scale = parse({"-shp=a", "-svg=b", "-uom=abc", "-width=abc"});
+  EXPECT_EQ(scale.request.view.unitsPerMeter, 1);
+  EXPECT_EQ(scale.warnings, (std::vector<std::string>{"-uom=abc is not a number; 1 is used"}));
+}
+
+}  // namespace
+}  // namespace quillmap
