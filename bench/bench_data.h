@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "geometry/ViewTransform.h"
+#include "support/RecordBytes.h"
 #include "svg/BlockWriter.h"
 
 namespace quillmap::bench {
@@ -129,7 +130,7 @@ class MainFile {
     const auto n = static_cast<std::int32_t>(xy.size() / 2);
     std::uint8_t* content = beginRecord(44 + 4 + 16 * static_cast<std::size_t>(n));
     double box[4] = {xy[0], xy[1], xy[0], xy[1]};
-    for (std::int32_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < xy.size() / 2; ++i) {
       box[0] = std::min(box[0], xy[2 * i]);
       box[1] = std::min(box[1], xy[2 * i + 1]);
       box[2] = std::max(box[2], xy[2 * i]);
@@ -174,15 +175,9 @@ class MainFile {
     xMax_ = std::max(xMax_, x);
     yMax_ = std::max(yMax_, y);
   }
-  static void putInt(std::uint8_t* p, std::int32_t v) { std::memcpy(p, &v, 4); }
-  static void putDouble(std::uint8_t* p, double v) { std::memcpy(p, &v, 8); }
-  static void putBigInt(std::uint8_t* p, std::int32_t v) {
-    const auto u = static_cast<std::uint32_t>(v);
-    p[0] = static_cast<std::uint8_t>(u >> 24);
-    p[1] = static_cast<std::uint8_t>(u >> 16);
-    p[2] = static_cast<std::uint8_t>(u >> 8);
-    p[3] = static_cast<std::uint8_t>(u);
-  }
+  static void putInt(std::uint8_t* p, std::int32_t v) { testing::setLittleInt32(p, v); }
+  static void putDouble(std::uint8_t* p, double v) { testing::setDouble(p, v); }
+  static void putBigInt(std::uint8_t* p, std::int32_t v) { testing::setBigInt32(p, v); }
 
   std::int32_t type_;
   std::vector<std::uint8_t> bytes_;
@@ -203,15 +198,15 @@ inline std::vector<std::uint8_t> polyFile(std::int32_t type, std::int32_t record
   for (std::int32_t r = 0; r < records; ++r) {
     double x = start(random);
     double y = start(random);
-    for (std::int32_t i = 0; i < vertices; ++i) {
+    for (std::size_t i = 0; i < xy.size() / 2; ++i) {
       xy[2 * i] = x;
       xy[2 * i + 1] = y;
       x += step(random);
       y += step(random);
     }
     if (type == 5) {
-      xy[2 * (vertices - 1)] = xy[0];
-      xy[2 * (vertices - 1) + 1] = xy[1];
+      xy[xy.size() - 2] = xy[0];
+      xy[xy.size() - 1] = xy[1];
     }
     file.poly(xy);
   }

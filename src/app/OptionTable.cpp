@@ -27,11 +27,13 @@ bool OptionTable::add(const char* argument, const char* valueText) {
     }
     if (count_ == capacity_) {
       std::unique_ptr<OptionEntry[]> larger(new OptionEntry[static_cast<std::size_t>(capacity_) + 4]);
-      for (std::int32_t i = 0; i < count_; ++i) larger[i] = std::move(entries_[i]);
+      for (std::size_t i = 0; i < static_cast<std::size_t>(count_); ++i) {
+        larger[i] = std::move(entries_[i]);
+      }
       entries_ = std::move(larger);
       capacity_ += 4;
     }
-    entries_[count_++] = std::move(entry);
+    entries_[static_cast<std::size_t>(count_++)] = std::move(entry);
     return true;
   } catch (const std::bad_alloc&) {
     return false;
@@ -39,7 +41,7 @@ bool OptionTable::add(const char* argument, const char* valueText) {
 }
 
 const OptionEntry* OptionTable::find(const char* key) const {
-  for (std::int32_t i = 0; i < count_; ++i) {
+  for (std::size_t i = 0; i < static_cast<std::size_t>(count_); ++i) {
     if (platform::namesEqual(entries_[i].name.c_str(), key)) return &entries_[i];
   }
   return nullptr;

@@ -74,7 +74,9 @@ bool RecordWalker::next(ShapeRecord& record) {
         continue;
       }
     }
-    record.bytes = file_.subspan(offset_, size);
+    // Both lie inside the span, so they fit its size type.
+    record.bytes =
+        file_.subspan(static_cast<std::size_t>(offset_), static_cast<std::size_t>(size));
     record.offset = offset_;
     record.number = ++number_;
     offset_ += size;

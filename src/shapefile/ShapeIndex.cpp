@@ -19,7 +19,7 @@ std::optional<ShapeIndex> ShapeIndex::read(Bytes file) {
   }
   ShapeIndex index;
   index.count_ = (static_cast<std::uint64_t>(length) - kHeaderSize) / kEntrySize;
-  index.entries_ = file.subspan(kHeaderSize, index.count_ * kEntrySize);
+  index.entries_ = file.subspan(kHeaderSize, static_cast<std::size_t>(index.count_ * kEntrySize));
   return index;
 }
 

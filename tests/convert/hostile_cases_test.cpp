@@ -281,7 +281,7 @@ TEST(HostileHeader, FilesTooShortOrOfAnotherKindFailWithAReason) {
   std::vector<std::uint8_t> header = ShapefileBuilder().point(1, 2).bytes();
   for (std::size_t size : {std::size_t{0}, std::size_t{4}, std::size_t{99}}) {
     SCOPED_TRACE(size);
-    Result r = convert(std::vector<std::uint8_t>(header.begin(), header.begin() + size));
+    Result r = convert(std::vector<std::uint8_t>(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(size)));
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("fewer than a 100-byte header"), std::string::npos) << r.error;
     EXPECT_TRUE(r.document.empty());
@@ -459,9 +459,9 @@ std::vector<std::uint8_t> lineFile(std::size_t count, PixelOf pixel) {
   std::vector<std::uint8_t> file = ShapefileBuilder().box(0, -yMax, xMax, 0).bytes();
   const std::uint64_t contentBytes = 44 + 4 + 16 * std::uint64_t(count);
   std::vector<std::uint8_t> head(8, 0);
-  const auto words = static_cast<std::uint32_t>(contentBytes / 2);
-  for (int i = 0; i < 4; ++i) head[4 + i] = static_cast<std::uint8_t>(words >> (24 - 8 * i));
-  head[3] = 1;  // record number 1
+  testing::setBigInt32(head, 0, 1);  // record number 1
+  testing::setBigInt32(head, testing::kContentLengthOffset,
+                       static_cast<std::int32_t>(contentBytes / 2));
   putInt32(head, 3);
   for (double v : {0.0, -yMax, xMax, 0.0}) putDouble(head, v);
   putInt32(head, 1);
@@ -476,8 +476,7 @@ std::vector<std::uint8_t> lineFile(std::size_t count, PixelOf pixel) {
     const double xy[2] = {double(p.x), double(-p.y)};
     std::memcpy(out + 16 * k, xy, 16);
   }
-  const auto fileWords = static_cast<std::uint32_t>(file.size() / 2);
-  for (int i = 0; i < 4; ++i) file[24 + i] = static_cast<std::uint8_t>(fileWords >> (24 - 8 * i));
+  testing::setBigInt32(file, testing::kFileLengthOffset, static_cast<std::int32_t>(file.size() / 2));
   return file;
 }
 
@@ -533,7 +532,9 @@ TEST(HostileParts, ZigzagWhereEverySplitIsLopsided) {
   // vertex is farther than the tolerance from its chord and stays.
   constexpr std::int32_t kVertices = 20'000;
   std::vector<PixelPoint> pixels(kVertices);
-  for (std::int32_t k = 0; k < kVertices; ++k) pixels[k] = {k, (k % 2 == 0 ? k : -k) + kVertices};
+  for (std::int32_t k = 0; k < kVertices; ++k) {
+    pixels[static_cast<std::size_t>(k)] = {k, (k % 2 == 0 ? k : -k) + kVertices};
+  }
   Result r = convert(lineFile(pixels));
   ASSERT_TRUE(r.ok) << r.error;
   expectSound(r);

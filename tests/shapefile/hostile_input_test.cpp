@@ -196,7 +196,7 @@ std::vector<Change> randomChanges(std::mt19937& random, std::size_t size) {
 // FNV-1a: the same seed for a fixture on every platform.
 std::uint32_t seedOf(const std::string& name) {
   std::uint32_t h = 2166136261u;
-  for (unsigned char c : name) h = (h ^ c) * 16777619u;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
   return h;
 }
 
@@ -211,7 +211,7 @@ TEST_P(HostileInput, RandomByteChangesFailCleanlyOrGiveAWholeDocument) {
   volatile double sink = 0;  // keeps the reads
   for (int round = 0; round < rounds; ++round) {
     const std::size_t size = round < kWindowChanges ? window : f.bytes.size();
-    std::vector<std::uint8_t> copy(f.bytes.begin(), f.bytes.begin() + size);
+    std::vector<std::uint8_t> copy(f.bytes.begin(), f.bytes.begin() + static_cast<std::ptrdiff_t>(size));
     for (const Change& c : randomChanges(random, size)) {
       copy[c.at] = c.set ? c.value : static_cast<std::uint8_t>(copy[c.at] ^ c.value);
     }
@@ -224,7 +224,7 @@ TEST_P(HostileInput, RandomByteChangesFailCleanlyOrGiveAWholeDocument) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RealFixtures, HostileInput, ::testing::ValuesIn(fixtureNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& param) { return param.param; });
 
 }  // namespace
 }  // namespace quillmap

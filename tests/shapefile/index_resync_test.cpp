@@ -20,10 +20,7 @@ namespace {
 using testing::ShapefileBuilder;
 
 void putBig(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-  out[at] = static_cast<std::uint8_t>(v >> 24);
-  out[at + 1] = static_cast<std::uint8_t>(v >> 16);
-  out[at + 2] = static_cast<std::uint8_t>(v >> 8);
-  out[at + 3] = static_cast<std::uint8_t>(v);
+  testing::setBigInt32(out, at, static_cast<std::int32_t>(v));
 }
 
 // An index of records at the given byte offsets, each of `contentWords`.

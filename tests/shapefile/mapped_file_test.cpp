@@ -188,7 +188,7 @@ TEST(MappedFileReadWrite, MappedSizeIsTheLengthRoundedUpAndTheLengthIsRestored) 
     std::string name = "f";
     name += std::to_string(c.length);
     const std::string path = dir.file(name);
-    const std::string content = pattern(c.length);
+    const std::string content = pattern(static_cast<std::size_t>(c.length));
     writeFile(path, content);
     {
       MappedFile file;

@@ -108,8 +108,7 @@ struct EndedCase {
 
 std::vector<std::uint8_t> withContentLength(std::vector<std::uint8_t> file, std::size_t at,
                                             std::int32_t words) {
-  const auto v = static_cast<std::uint32_t>(words);
-  for (int i = 0; i < 4; ++i) file[at + 4 + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+  testing::setBigInt32(file, at + testing::kContentLengthOffset, words);
   return file;
 }
 

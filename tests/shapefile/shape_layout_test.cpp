@@ -22,9 +22,9 @@ using testing::ShapefileBuilder;
 // in storage of exactly that size so that a read past it is caught.
 struct OwnedRecord {
   explicit OwnedRecord(const std::vector<std::uint8_t>& content) : storage(8 + content.size()) {
-    const auto words = static_cast<std::uint32_t>(content.size() / 2);
-    storage[3] = 1;
-    for (int i = 0; i < 4; ++i) storage[4 + i] = static_cast<std::uint8_t>(words >> (24 - 8 * i));
+    testing::setBigInt32(storage, 0, 1);
+    testing::setBigInt32(storage, testing::kContentLengthOffset,
+                         static_cast<std::int32_t>(content.size() / 2));
     std::copy(content.begin(), content.end(), storage.begin() + 8);
     record.bytes = Bytes(storage.data(), storage.size());
     record.offset = 100;
@@ -122,13 +122,14 @@ TEST(PolyRecord, PartPointCounts) {
     EXPECT_EQ(poly->partCount(), numParts);
     EXPECT_EQ(poly->pointCount(), c.numPoints);
     for (std::int32_t i = 0; i < numParts; ++i) {
-      EXPECT_EQ(poly->partPointCount(i), c.counts[i]) << "part " << i;
-      EXPECT_EQ(poly->partStart(i), c.parts[i]);
-      if (c.parts[i] < c.numPoints) {
+      const auto at = static_cast<std::size_t>(i);
+      EXPECT_EQ(poly->partPointCount(i), c.counts[at]) << "part " << i;
+      EXPECT_EQ(poly->partStart(i), c.parts[at]);
+      if (c.parts[at] < c.numPoints) {
         // Point Parts[i] of the array, X then Y.
         const std::uint8_t* p = poly->partPoints(i);
-        EXPECT_EQ(loadDouble(p), double(c.parts[i]));
-        EXPECT_EQ(loadDouble(p + 8), 100.0 + c.parts[i]);
+        EXPECT_EQ(loadDouble(p), double(c.parts[at]));
+        EXPECT_EQ(loadDouble(p + 8), 100.0 + c.parts[at]);
       }
     }
     for (std::int32_t outside : {-1, INT_MIN, numParts, numParts + 1, INT_MAX}) {
@@ -316,8 +317,8 @@ TEST(MultiPointRecord, EveryPointWhenTheCountFits) {
     if (!multi) continue;
     ASSERT_EQ(multi->pointCount(), *c.count);
     for (std::int32_t i = 0; i < *c.count; ++i) {
-      EXPECT_EQ(multi->point(i).x, three[i].x);
-      EXPECT_EQ(multi->point(i).y, three[i].y);
+      EXPECT_EQ(multi->point(i).x, three[static_cast<std::size_t>(i)].x);
+      EXPECT_EQ(multi->point(i).y, three[static_cast<std::size_t>(i)].y);
     }
   }
 }

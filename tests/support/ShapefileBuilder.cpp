@@ -9,34 +9,15 @@ namespace quillmap::testing {
 
 namespace {
 
-void putBigInt32(std::vector<std::uint8_t>& out, std::size_t at, std::int32_t value) {
-  auto v = static_cast<std::uint32_t>(value);
-  out[at] = static_cast<std::uint8_t>(v >> 24);
-  out[at + 1] = static_cast<std::uint8_t>(v >> 16);
-  out[at + 2] = static_cast<std::uint8_t>(v >> 8);
-  out[at + 3] = static_cast<std::uint8_t>(v);
-}
-
 void setInt32(std::vector<std::uint8_t>& out, std::size_t at, std::int32_t value) {
-  auto v = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  setLittleInt32(out.data() + at, value);
 }
 
 void setDouble(std::vector<std::uint8_t>& out, std::size_t at, double value) {
-  std::memcpy(out.data() + at, &value, 8);
+  testing::setDouble(out.data() + at, value);
 }
 
 }  // namespace
-
-void putInt32(std::vector<std::uint8_t>& out, std::int32_t value) {
-  out.resize(out.size() + 4);
-  setInt32(out, out.size() - 4, value);
-}
-
-void putDouble(std::vector<std::uint8_t>& out, double value) {
-  out.resize(out.size() + 8);
-  setDouble(out, out.size() - 8, value);
-}
 
 std::vector<std::uint8_t> polyContent(std::int32_t type, std::int32_t numParts,
                                       std::int32_t numPoints, const std::vector<std::int32_t>& parts,
@@ -175,19 +156,19 @@ ShapefileBuilder& ShapefileBuilder::trailing(const std::vector<std::uint8_t>& by
 
 std::vector<std::uint8_t> ShapefileBuilder::bytes() const {
   std::vector<std::uint8_t> out(100, 0);
-  putBigInt32(out, 0, 9994);
+  setBigInt32(out, 0, 9994);
   setInt32(out, 28, 1000);
   setInt32(out, 32, headerType_ < 0 ? 0 : headerType_);
-  for (int i = 0; i < 4; ++i) setDouble(out, 36 + 8 * i, box_[i]);
+  for (std::size_t i = 0; i < 4; ++i) setDouble(out, 36 + 8 * i, box_[i]);
   std::int32_t number = 0;
   for (const Record& r : records_) {
     std::size_t at = out.size();
     out.resize(at + 8);
-    putBigInt32(out, at, ++number);
-    putBigInt32(out, at + 4, r.contentWords);
+    setBigInt32(out, at, ++number);
+    setBigInt32(out, at + 4, r.contentWords);
     out.insert(out.end(), r.content.begin(), r.content.end());
   }
-  putBigInt32(out, 24,
+  setBigInt32(out, 24,
               fileLengthWords_ ? *fileLengthWords_ : static_cast<std::int32_t>(out.size() / 2));
   out.insert(out.end(), trailing_.begin(), trailing_.end());
   return out;

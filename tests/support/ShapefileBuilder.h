@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/RecordBytes.h"
+
 namespace quillmap::testing {
 
 struct Point {
@@ -55,9 +57,6 @@ class ShapefileBuilder {
   std::optional<std::int32_t> fileLengthWords_;
 };
 
-// Little-endian field writers for hand-made record content.
-void putInt32(std::vector<std::uint8_t>& out, std::int32_t value);
-void putDouble(std::vector<std::uint8_t>& out, double value);
 // The content of a polyline/polygon record with the given raw fields:
 // `parts` and `points` as stored, whatever the counts say.
 std::vector<std::uint8_t> polyContent(std::int32_t type, std::int32_t numParts,
