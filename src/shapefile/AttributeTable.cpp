@@ -92,7 +92,7 @@ std::optional<AttributeTable> AttributeTable::read(Bytes table, std::string& why
   std::uint64_t rowUsed = 1;
   for (std::uint64_t at = kHeaderSize;
        at < result.headerLength_ && result.headerLength_ - at >= kDescriptorSize &&
-       table[at] != kDescriptorEnd;
+       table[static_cast<std::size_t>(at)] != kDescriptorEnd;
        at += kDescriptorSize) {
     const std::uint8_t* d = table.data() + at;
     TableField field;
@@ -205,14 +205,15 @@ void AttributeTable::appendText(std::string& out, const std::uint8_t* bytes,
 bool AttributeTable::isDeleted(std::uint64_t row) const {
   if (row >= rows_) return true;
   if (rowLength_ == 0) return false;
-  return bytes_[headerLength_ + row * rowLength_] == '*';
+  return bytes_[static_cast<std::size_t>(headerLength_ + row * rowLength_)] == '*';
 }
 
 Bytes AttributeTable::rawValue(std::uint64_t row, std::size_t field) const {
   if (row >= rows_ || field >= fields_.size()) return {};
   const TableField& f = fields_[field];
   // The row and its fields were checked to fit when the table was read.
-  return bytes_.subspan(headerLength_ + row * rowLength_ + f.offset, f.length);
+  return bytes_.subspan(static_cast<std::size_t>(headerLength_ + row * rowLength_ + f.offset),
+                        f.length);
 }
 
 bool AttributeTable::appendValue(std::string& out, std::uint64_t row, std::size_t field) const {

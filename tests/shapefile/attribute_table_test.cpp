@@ -170,9 +170,9 @@ TEST(AttributeTable, TruncationAndByteFlipSweep) {
     exercise(std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<long>(n)));
   }
   for (std::size_t at = 0; at < whole.size(); ++at) {
-    for (std::uint8_t flip : {0x00, 0xFF, 0x0D, 0x80}) {
+    for (int flip : {0x00, 0xFF, 0x0D, 0x80}) {
       auto bytes = whole;
-      bytes[at] = flip;
+      bytes[at] = static_cast<std::uint8_t>(flip);
       exercise(bytes);
     }
   }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/RecordBytes.h"
+
 namespace quillmap::testing {
 
 class TableBuilder {
@@ -60,7 +62,7 @@ class TableBuilder {
     std::uint32_t rowLength = 1;
     for (const Field& f : fields_) rowLength += f.length;
     std::uint32_t rows = statedRows_.value_or(static_cast<std::uint32_t>(rows_.size()));
-    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<std::uint8_t>(rows >> (8 * i));
+    setLittleInt32(out.data() + 4, static_cast<std::int32_t>(rows));
     std::uint32_t headerLength =
         static_cast<std::uint32_t>(32 + 32 * fields_.size() + (terminator_ ? 1 : 0));
     put16(8, headerLength_.value_or(static_cast<std::uint16_t>(headerLength)));
