@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "svg/NumberText.h"
+#include "text/NumberText.h"
 
 namespace quillmap {
 
