@@ -25,8 +25,13 @@ int main(int argc, char** argv) {
   const ProjectionParams params = resolveParams(*spec, std::atof(argv[2]), std::atof(argv[3]),
                                                 std::atof(argv[4]), std::atof(argv[5]));
   const Projection projection(spec->kind, params);
-  double lon, lat;
-  while (std::scanf("%lf %lf", &lon, &lat) == 2) {
+  char line[128];
+  while (std::fgets(line, sizeof line, stdin)) {
+    // strtod, not scanf: the Windows C library's scanf rounds some numbers
+    // differently.
+    char* end = nullptr;
+    const double lon = std::strtod(line, &end);
+    const double lat = std::strtod(end, nullptr);
     const double lam = projection.recentre(lon);
     if (spec->kind == ProjectionKind::Orthographic && projection.visibility(lam, lat) < 0) {
       std::printf("hidden\n");
