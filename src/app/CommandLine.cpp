@@ -1,9 +1,12 @@
 #include "app/CommandLine.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "app/ExitStatus.h"
 #include "app/OptionTable.h"
+#include "text/DecimalText.h"
 #include "text/NumberText.h"
 
 namespace quillmap {
@@ -31,6 +34,55 @@ double readOption(CommandLine& line, const char* name, const std::string& text) 
   double value = 0;
   if (!readNumber(text, value)) warnPartialNumber(line, name, text, value);
   return value;
+}
+
+// "-bbox=xmin,ymin,xmax,ymax": four whole numbers, the box not empty.
+bool readBox(const std::string& text, GeoBox& box, std::string& error) {
+  double v[4];
+  std::size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t comma = i < 3 ? text.find(',', start) : text.size();
+    if (comma == std::string::npos ||
+        !readNumber(text.substr(start, comma - start), v[i]) || !std::isfinite(v[i])) {
+      error = "-bbox=" + text + " is not xmin,ymin,xmax,ymax";
+      return false;
+    }
+    start = comma + 1;
+  }
+  if (!(v[0] < v[2] && v[1] < v[3])) {
+    error = "-bbox=" + text + " is empty: xmin must be below xmax and ymin below ymax";
+    return false;
+  }
+  box = {v[0], v[1], v[2], v[3]};
+  return true;
+}
+
+// The projection, zoom box and precision; false with `line.error` set.
+bool readMapOptions(const OptionTable& options, CommandLine& line) {
+  MapRequest& map = line.request.map;
+  if (const std::string* proj = options.lookup("proj")) {
+    std::string error;
+    std::optional<ProjectionSpec> spec = parseProjection(*proj, error);
+    if (!spec) {
+      line.error = "-proj=" + *proj + ": " + error;
+      return false;
+    }
+    map.projection = *spec;
+  }
+  if (const std::string* bbox = options.lookup("bbox")) {
+    GeoBox box;
+    if (!readBox(*bbox, box, line.error)) return false;
+    map.bbox = box;
+  }
+  if (const std::string* precision = options.lookup("precision")) {
+    const std::string& t = *precision;
+    if (t.size() != 1 || t[0] < '0' || t[0] > '0' + kMaxDecimals) {
+      line.error = "-precision=" + t + " is not a number of decimals from 0 to 3";
+      return false;
+    }
+    map.precision = t[0] - '0';
+  }
+  return true;
 }
 
 }  // namespace
@@ -77,6 +129,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     // One side alone sets that side; the other keeps the same scale.
     if (width) view.width = readOption(line, "width", *width);
     if (height) view.height = readOption(line, "height", *height);
+  }
+  if (!readMapOptions(options, line)) {
+    line.action = CommandLine::Action::ShowUsage;
+    line.exitStatus = kExitUsage;
   }
   return line;
 }

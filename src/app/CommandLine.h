@@ -21,6 +21,9 @@ struct CommandLine {
   // Values taken only in part, in the order they were read; one line each,
   // without a prefix.
   std::vector<std::string> warnings;
+  // A value that cannot be used at all, without a prefix: the program says
+  // so and stops with `exitStatus` (the usage status) instead of converting.
+  std::string error;
 };
 
 // Reads the arguments, the program name first. When a name is given twice,

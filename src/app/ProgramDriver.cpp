@@ -25,6 +25,10 @@ void printUsage(std::ostream& out) {
   printLine(out, "\t-strokewidth=xxx 'xxx' means shape border width, default is 1.0.");
   printLine(out, "\t-strokecolor=xxx 'xxx' means shape border color, default is black.");
   printLine(out, "\t-fillcolor=xxx 'xxx' means shape fill color, default is none.");
+  printLine(out, "\t-proj=xxx 'xxx' means map projection: none (default), equirect, mercator,");
+  printLine(out, "\t\talbers, lambert, equalearth or orthographic, with :lon0=,lat0=,lat1=,lat2=.");
+  printLine(out, "\t-bbox=xmin,ymin,xmax,ymax means the part of the map to draw, in input units.");
+  printLine(out, "\t-precision=n 'n' means decimals of pixel coordinates, 0 to 3.");
 }
 
 int run(const ConversionRequest& request, std::ostream& out, std::ostream& err) {
@@ -37,6 +41,10 @@ int run(const ConversionRequest& request, std::ostream& out, std::ostream& err) 
 
 int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   const CommandLine line = parseCommandLine(argc, argv);
+  if (!line.error.empty()) {
+    err << "quillmap: " << line.error << '\n' << std::flush;
+    return line.exitStatus;
+  }
   if (line.action == CommandLine::Action::ShowUsage) {
     printUsage(out);
     return line.exitStatus;

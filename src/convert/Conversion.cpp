@@ -1,12 +1,16 @@
 #include "convert/Conversion.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "geometry/CoordinateSystem.h"
 #include "platform/Platform.h"
 #include "shapefile/RecordWalker.h"
 #include "shapefile/ShapeLayout.h"
 #include "svg/RecordRenderer.h"
 #include "svg/SvgDocumentWriter.h"
+#include "text/NumberText.h"
 
 namespace quillmap {
 
@@ -51,23 +55,138 @@ class PageReleaser {
   std::uint64_t released_ = 0;
 };
 
+std::string shown(double value) {
+  char text[kMaxGeneralChars];
+  return std::string(text, writeGeneral6(text, value));
+}
+
+// The bounds that one record adds to the projected map.
+void surveyRecord(const ShapeRecord& record, MapGeometry& geometry, std::vector<GeoPoint>& points,
+                  PartList& parts, MapBounds& bounds) {
+  const std::optional<std::int32_t> type = shapeType(record);
+  if (!type) return;
+  GeoPoint mapped;
+  switch (shapeKind(*type)) {
+    case ShapeKind::Point:
+      if (std::optional<WorldPoint> p = firstPoint(record);
+          p && geometry.mapPoint({p->x, p->y}, mapped)) {
+        bounds.add(mapped);
+      }
+      return;
+    case ShapeKind::MultiPoint:
+      if (std::optional<MultiPointRecord> multi = MultiPointRecord::read(record)) {
+        for (std::int32_t i = 0; i < multi->pointCount(); ++i) {
+          const WorldPoint p = multi->point(i);
+          if (geometry.mapPoint({p.x, p.y}, mapped)) bounds.add(mapped);
+        }
+      }
+      return;
+    case ShapeKind::PolyLine:
+    case ShapeKind::Polygon: {
+      std::optional<PolyRecord> poly = PolyRecord::read(record);
+      if (!poly) return;
+      const bool ring = shapeKind(*type) == ShapeKind::Polygon;
+      for (std::int32_t i = 0; i < poly->partCount(); ++i) {
+        const std::int32_t count = poly->partPointCount(i);
+        if (count < 2) continue;
+        const std::uint8_t* p = poly->partPoints(i);
+        points.clear();
+        for (std::int32_t k = 0; k < count; ++k, p += 16) {
+          points.push_back({loadDouble(p), loadDouble(p + 8)});
+        }
+        parts.clear();
+        geometry.addPart(points, ring, false, parts);
+        for (std::size_t j = 0; j < parts.partCount(); ++j) {
+          for (GeoPoint q : parts.part(j)) bounds.add(q);
+        }
+      }
+      return;
+    }
+    case ShapeKind::None: return;
+  }
+}
+
 }  // namespace
 
-RecordSurvey surveyRecords(const ConversionInputs& inputs, const ConversionRequest&) {
+std::optional<MapSettings> resolveMapSettings(const ConversionInputs& inputs,
+                                              const ConversionRequest& request,
+                                              Diagnostics& diagnostics) {
+  const MapRequest& asked = request.map;
+  MapSettings settings;
+  settings.clip = asked.bbox;
+  if (asked.projection.kind == ProjectionKind::None) return settings;
+
+  // Degrees or nothing: reprojecting projected data takes a datum library.
+  const std::string& shp = request.input.shpPath;
+  const WorldBox header = boundingBox(inputs.mainFile);
+  const char* advice = "; -proj needs longitude and latitude in degrees";
+  if (inputs.coordinateSystem) {
+    const Bytes prj = *inputs.coordinateSystem;
+    const CoordinateSystemHead head = readCoordinateSystemHead(
+        std::string_view(reinterpret_cast<const char*>(prj.data()), prj.size()));
+    if (head.kind == CoordinateSystemKind::Projected) {
+      diagnostics.error(quoted(request.input.prjPath) + " says the data is already projected: " +
+                        head.keyword + " \"" + head.name + "\"" + advice);
+      return std::nullopt;
+    }
+    if (head.kind != CoordinateSystemKind::Geographic) {
+      diagnostics.error(quoted(request.input.prjPath) + " is not a GEOGCS, it begins with '" +
+                        head.keyword + "'" + advice);
+      return std::nullopt;
+    }
+  } else if (!(header.xMin >= -180 && header.xMax <= 180 && header.yMin >= -90 &&
+               header.yMax <= 90)) {
+    diagnostics.error(quoted(shp) + " has no .prj and its box (" + shown(header.xMin) + ", " +
+                      shown(header.yMin) + ") to (" + shown(header.xMax) + ", " +
+                      shown(header.yMax) + ") is not within -180 to 180, -90 to 90" + advice);
+    return std::nullopt;
+  }
+  // The defaults fit what is shown: the zoom box, or the data's box.
+  const GeoBox fit = asked.bbox ? *asked.bbox : GeoBox{header.xMin, header.yMin, header.xMax, header.yMax};
+  settings.projection = Projection(asked.projection.kind,
+                                   resolveParams(asked.projection, fit.xMin, fit.yMin, fit.xMax, fit.yMax));
+  return settings;
+}
+
+RecordSurvey surveyRecords(const ConversionInputs& inputs, const ConversionRequest& request,
+                           const MapSettings& map) {
   const WorldBox box = boundingBox(inputs.mainFile);
-  return {WorldBounds{box.xMin, box.yMin, box.xMax, box.yMax}};
+  const WorldBounds header{box.xMin, box.yMin, box.xMax, box.yMax};
+  if (!request.map.bbox && map.projection.kind() == ProjectionKind::None) return {header};
+  auto toWorld = [](const MapBounds& b) { return WorldBounds{b.xMin, b.yMin, b.xMax, b.yMax}; };
+  if (request.map.bbox) return {toWorld(projectedBoxBounds(*request.map.bbox, map.projection))};
+
+  // The projected records, one pass over the mapping. Each record adds to
+  // the bounds on its own, so ranges of records can be surveyed apart and
+  // their bounds merged.
+  MapGeometry geometry(map);
+  std::vector<GeoPoint> points;
+  PartList parts;
+  MapBounds bounds;
+  NullWarningSink quiet;
+  RecordWalker walker(inputs.mainFile, quiet, inputs.index);
+  ShapeRecord record;
+  while (walker.next(record)) surveyRecord(record, geometry, points, parts, bounds);
+  if (bounds.empty) {
+    bounds = projectedBoxBounds({box.xMin, box.yMin, box.xMax, box.yMax}, map.projection);
+  }
+  return {toWorld(bounds)};
 }
 
 bool convertShapefile(const ConversionInputs& inputs, const ConversionRequest& request,
                       BlockWriter& sink, Diagnostics& diagnostics) {
   const Bytes file = inputs.mainFile;
   if (!checkHeader(file, request.input.shpPath, diagnostics)) return false;
-  const RecordSurvey survey = surveyRecords(inputs, request);
+  const std::optional<MapSettings> map = resolveMapSettings(inputs, request, diagnostics);
+  if (!map) return false;
+  const RecordSurvey survey = surveyRecords(inputs, request, *map);
   const ViewTransform view = computeView(survey.bounds, request.view);
+  const PixelGrid grid(request.map.precision.value_or(-1));
 
   SvgDocumentWriter document(sink, view);
+  if (request.map.any()) document.writeMapMetadata(*map, grid);
   document.openGroup(request.style.styleText());
-  RecordRenderer renderer(view, diagnostics);
+  RecordRenderer renderer(view, *map, grid, diagnostics);
   RecordWalker walker(file, diagnostics, inputs.index);
   PageReleaser pages(file, inputs.mainFileMapped);
   ShapeRecord record;

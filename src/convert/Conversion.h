@@ -3,8 +3,11 @@
 // and the benchmarks all convert through convertShapefile.
 #pragma once
 
+#include <optional>
+
 #include "convert/ConversionRequest.h"
 #include "diag/Diagnostics.h"
+#include "geometry/MapGeometry.h"
 #include "geometry/ViewSettings.h"
 #include "shapefile/ByteReader.h"
 #include "shapefile/ShapeIndex.h"
@@ -20,21 +23,32 @@ struct ConversionInputs {
   IndexSource* index = nullptr;
   // The attribute table (.dbf); not read yet.
   Bytes table;
+  // The .prj text, when the shapefile has one: a projection needs to know
+  // that the coordinates are degrees.
+  std::optional<Bytes> coordinateSystem;
   // The main file is a file view whose pages may be let go of behind the
   // walk.
   bool mainFileMapped = false;
 };
 
 // What a look at the whole input gives before the first element is
-// written. Today the header's box; a pass over the records goes in
-// surveyRecords when the view or the styles come to need what only the
-// records tell.
+// written: the world bounds the view frames. The header's box; the zoom
+// box; or, with a projection, the bounds of the projected records, from a
+// pass over them.
 struct RecordSurvey {
   WorldBounds bounds;
 };
 
+// The projection with its defaults filled in from the data's box, and the
+// zoom box; none, with the reason reported, when a projection is asked of
+// coordinates that are not degrees. `inputs.mainFile` holds the header.
+std::optional<MapSettings> resolveMapSettings(const ConversionInputs& inputs,
+                                              const ConversionRequest& request,
+                                              Diagnostics& diagnostics);
+
 // `inputs.mainFile` holds at least the 100-byte header.
-RecordSurvey surveyRecords(const ConversionInputs& inputs, const ConversionRequest& request);
+RecordSurvey surveyRecords(const ConversionInputs& inputs, const ConversionRequest& request,
+                           const MapSettings& map);
 
 // Writes the whole document to `sink` and flushes it. False, with the
 // reason reported to `diagnostics`, for a main file that is no shapefile;

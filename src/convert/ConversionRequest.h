@@ -6,6 +6,7 @@
 #include <string>
 
 #include "convert/ShapeStyle.h"
+#include "geometry/MapRequest.h"
 #include "geometry/ViewSettings.h"
 #include "shapefile/ShapefilePaths.h"
 
@@ -18,6 +19,8 @@ struct ConversionRequest {
   std::string outputPath;
   ViewSettings view;
   ShapeStyle style;
+  // The projection, zoom box and precision.
+  MapRequest map;
   // Options still to come get a record of their own here: the attributes
   // taken from the table, the theme (styles by record, classes, legend),
   // the geometry (projection, zoom box, precision), the output (background,

@@ -57,6 +57,22 @@ bool ShapeConverter::writeDocument(platform::Handle output) {
   FileBlockWriter writer(output);
   FileIndexSource index(request_.input.shxPath);
   ConversionInputs inputs;
+  // The .prj is read only when a projection needs it; a missing one is none.
+  MappedFile prj;
+  if (request_.map.projection.kind != ProjectionKind::None) {
+    const std::string& prjPath = request_.input.prjPath;
+    try {
+      prj.open(prjPath.c_str(), true, kReserveBytes);
+      inputs.coordinateSystem = prj.bytes();
+    } catch (platform::ErrorCode code) {
+      if (code == platform::kEmptyFileError) {
+        inputs.coordinateSystem = Bytes();
+      } else if (platform::pathKind(prjPath.c_str()) != platform::PathKind::Missing) {
+        diagnostics_.error("cannot open " + quoted(prjPath) + ": " + platform::errorText(code));
+        return false;
+      }
+    }
+  }
   inputs.mainFile = input.bytes();
   inputs.index = &index;
   inputs.mainFileMapped = true;

@@ -9,6 +9,7 @@ struct ShapefilePaths {
   std::string shpPath;
   std::string shxPath;
   std::string dbfPath;
+  std::string prjPath;  // the coordinate system's description
 
   // An extension starts at the last "." of the last path component, unless
   // that "." begins the component; one that reads "shp" in any case is kept.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "svg/BlockWriter.h"
+#include "text/DecimalText.h"
 #include "text/NumberText.h"
 
 namespace quillmap {
@@ -45,6 +46,8 @@ void PathDataBuilder::beginRecord(BlockWriter& writer) {
   vertices_.clear();
   startSubpath_ = true;
   wroteAny_ = false;
+  tolerance_ = kSimplifyTolerance;
+  decimals_ = 0;
 }
 
 std::int32_t PathDataBuilder::write(BlockWriter& writer, const ShapeRecord* record) {
@@ -58,6 +61,25 @@ std::int32_t PathDataBuilder::write(BlockWriter& writer, const ShapeRecord* reco
 std::int32_t PathDataBuilder::write(BlockWriter& writer, const PolyRecord& record) {
   beginRecord(writer);
   loadParts(record);
+  flushPart();
+  return wroteAny_ ? 1 : 0;
+}
+
+std::int32_t PathDataBuilder::write(BlockWriter& writer, const PartList& parts,
+                                    const PixelGrid& grid) {
+  beginRecord(writer);
+  tolerance_ = kSimplifyTolerance * grid.stepsPerPixel();
+  decimals_ = grid.truncates() ? 0 : grid.decimals();
+  for (std::size_t i = 0; i < parts.partCount(); ++i) {
+    flushPart();
+    startSubpath_ = true;
+    std::span<const GeoPoint> part = parts.part(i);
+    if (part.size() < 2) continue;
+    vertices_.grow(part.size() + 1);  // one more for the restored last point
+    PixelPoint* out = vertices_.end;
+    for (GeoPoint p : part) *out++ = grid.place(view_, p.x, p.y);
+    vertices_.end = out;
+  }
   flushPart();
   return wroteAny_ ? 1 : 0;
 }
@@ -353,7 +375,7 @@ void PathDataBuilder::flushPart() {
   PixelPoint* first = vertices_.begin;
   const PixelPoint last = vertices_.end[-1];
   PixelPoint* newEnd = removeRepeats(first, vertices_.end);
-  simplify(first, newEnd - 1, kSimplifyTolerance);
+  simplify(first, newEnd - 1, tolerance_);
 
   PixelPoint* kept = first + 1;
   for (PixelPoint* p = first + 1; p < newEnd; ++p) {
@@ -364,24 +386,34 @@ void PathDataBuilder::flushPart() {
   vertices_.end = kept;
 
   if (startSubpath_) {
-    char move[2 * kMaxIntChars + 2] = {'M'};
-    char* end = writeInt(move + 1, first->x);
+    char move[2 * kMaxDecimalChars + 2] = {'M'};
+    char* end = writeCoordinate(move + 1, first->x);
     *end++ = ' ';
-    end = writeInt(end, first->y);
+    end = writeCoordinate(end, first->y);
     writer_->writeBytes(move, static_cast<std::size_t>(end - move));
   }
   writer_->writeBytes("l", 1);
-  writeSteps(first, vertices_.end);
+  if (decimals_ > 0) {
+    writeSteps<true>(first, vertices_.end);
+  } else {
+    writeSteps<false>(first, vertices_.end);
+  }
 
   vertices_.clear();
   startSubpath_ = false;
   wroteAny_ = true;
 }
 
+char* PathDataBuilder::writeCoordinate(char* out, std::int64_t value) const {
+  return decimals_ > 0 ? writeDecimal(out, value, decimals_) : writeInt(out, value);
+}
+
+template <bool kDecimals>
 void PathDataBuilder::writeSteps(const PixelPoint* first, const PixelPoint* end) {
   // Steps are gathered in a local buffer and handed over in large pieces.
   constexpr std::size_t kChunk = 4096;
-  constexpr std::size_t kMaxStep = 2 * 21 + 2 + 2;  // two 64-bit differences, blanks, a line break
+  // Two 64-bit differences with a decimal point, blanks, a line break.
+  constexpr std::size_t kMaxStep = 2 * kMaxDecimalChars + 2 + 2;
   char buffer[kChunk];
   char* out = buffer;
   std::int64_t count = 1;  // the "l"
@@ -396,9 +428,15 @@ void PathDataBuilder::writeSteps(const PixelPoint* first, const PixelPoint* end)
       count = 0;
     }
     char* stepStart = out;
-    out = writeInt(out, std::int64_t{p->x} - p[-1].x);
-    *out++ = ' ';
-    out = writeInt(out, std::int64_t{p->y} - p[-1].y);
+    if constexpr (kDecimals) {
+      out = writeDecimal(out, std::int64_t{p->x} - p[-1].x, decimals_);
+      *out++ = ' ';
+      out = writeDecimal(out, std::int64_t{p->y} - p[-1].y, decimals_);
+    } else {
+      out = writeInt(out, std::int64_t{p->x} - p[-1].x);
+      *out++ = ' ';
+      out = writeInt(out, std::int64_t{p->y} - p[-1].y);
+    }
     *out++ = ' ';
     count += out - stepStart;
   }

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/Clip.h"
+#include "geometry/PixelGrid.h"
 #include "svg/ElementWriter.h"
 
 namespace quillmap {
@@ -54,6 +56,9 @@ class PathDataBuilder final : public ElementWriter {
   // 1 when at least one part was written, else 0.
   std::int32_t write(BlockWriter& writer, const ShapeRecord* record) override;
   std::int32_t write(BlockWriter& writer, const PolyRecord& record);
+  // Parts in map coordinates, placed on `grid`: with decimals, simplified on
+  // the finer grid at the same 0.8-pixel tolerance and written with them.
+  std::int32_t write(BlockWriter& writer, const PartList& parts, const PixelGrid& grid);
 
   // The steps of one part, exposed for tests and benchmarks: `loadPart`
   // appends a part's vertices, `flushPart` writes what is buffered.
@@ -75,7 +80,9 @@ class PathDataBuilder final : public ElementWriter {
 
  private:
   void loadParts(const PolyRecord& record);
+  template <bool kDecimals>
   void writeSteps(const PixelPoint* first, const PixelPoint* end);
+  char* writeCoordinate(char* out, std::int64_t value) const;
   void buildBoxTree(PixelPoint* first, std::size_t count);
   FarthestPoint treeFarthestPoint(PixelPoint* first, PixelPoint* last);
 
@@ -83,6 +90,10 @@ class PathDataBuilder final : public ElementWriter {
   VertexBuffer vertices_;
   bool startSubpath_ = true;
   bool wroteAny_ = false;
+  // The grid of the record being written: its tolerance in grid steps and
+  // the decimals of its text (0 for whole numbers).
+  double tolerance_ = kSimplifyTolerance;
+  int decimals_ = 0;
   std::vector<std::pair<PixelPoint*, PixelPoint*>> pending_;  // simplify's work stack
   // The bounding boxes of the run being simplified, as a complete binary
   // tree over leaves of a few points each: node 1 is the root, node n has

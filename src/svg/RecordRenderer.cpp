@@ -1,5 +1,6 @@
 #include "svg/RecordRenderer.h"
 
+#include "text/DecimalText.h"
 #include "text/NumberText.h"
 
 namespace quillmap {
@@ -14,7 +15,17 @@ char* append(char* out, std::string_view text) {
 }  // namespace
 
 RecordRenderer::RecordRenderer(const ViewTransform& view, WarningSink& warnings)
-    : view_(view), warnings_(warnings), pathBuilder_(view) {}
+    : view_(view), warnings_(warnings), pathBuilder_(view), map_(MapSettings{}) {}
+
+RecordRenderer::RecordRenderer(const ViewTransform& view, const MapSettings& map,
+                               const PixelGrid& grid, WarningSink& warnings)
+    : view_(view),
+      warnings_(warnings),
+      pathBuilder_(view),
+      map_(map),
+      grid_(grid) {
+  mapped_ = map_.transforms() || !grid_.truncates();
+}
 
 void RecordRenderer::skip(const ShapeRecord& record, WarningKind kind, const std::string& why) {
   warnings_.warn(kind, "record " + std::to_string(record.number) + " at byte " +
@@ -30,6 +41,10 @@ void RecordRenderer::render(const ShapeRecord& record, BlockWriter& writer) {
   switch (shapeKind(*type)) {
     case ShapeKind::Point:
       if (std::optional<WorldPoint> point = firstPoint(record)) {
+        if (mapped_) {
+          writeMappedCircle(writer, *point);
+          return;
+        }
         writeCircle(writer, view_.toPixel(point->x, point->y));
       } else {
         skip(record, WarningKind::FieldsDoNotFit, "its point does not fit its content length");
@@ -64,10 +79,35 @@ void RecordRenderer::writeCircle(BlockWriter& writer, PixelPoint pixel) {
   }
 }
 
+void RecordRenderer::writeMappedCircle(BlockWriter& writer, WorldPoint point) {
+  GeoPoint mapped;
+  if (!map_.mapPoint({point.x, point.y}, mapped)) return;
+  const PixelPoint pixel = grid_.place(view_, mapped.x, mapped.y);
+  if (grid_.truncates()) {
+    writeCircle(writer, pixel);
+    return;
+  }
+  char line[2 * kMaxDecimalChars + 40];
+  char* out = append(line, "<circle cx='");
+  out = writeDecimal(out, pixel.x, grid_.decimals());
+  out = append(out, "' cy='");
+  out = writeDecimal(out, pixel.y, grid_.decimals());
+  out = append(out, "' r='1'/>\r\n");
+  writer.writeBytes(line, static_cast<std::size_t>(out - line));
+}
+
 void RecordRenderer::writeMultiPoint(BlockWriter& writer, const ShapeRecord& record) {
   std::optional<MultiPointRecord> multi = MultiPointRecord::read(record);
   if (!multi) {
     skip(record, WarningKind::FieldsDoNotFit, "its points do not fit its content length");
+    return;
+  }
+  if (mapped_) {
+    if (std::optional<WorldBox> b = box(record);
+        b && map_.placeRecord({b->xMin, b->yMin, b->xMax, b->yMax}) == BoxRelation::Outside) {
+      return;
+    }
+    for (std::int32_t i = 0; i < multi->pointCount(); ++i) writeMappedCircle(writer, multi->point(i));
     return;
   }
   // Every point is a site of its own.
@@ -89,12 +129,49 @@ void RecordRenderer::writePath(BlockWriter& writer, const ShapeRecord& record,
     }
     return;
   }
+  if (mapped_) {
+    writeMappedPath(writer, *poly, closed);
+    return;
+  }
   WorldBox box = poly->box();
   PixelRect rect = view_.projectBox(box.xMin, box.yMin, box.xMax, box.yMax);
   if (rect.minX == rect.maxX && rect.minY == rect.maxY) return;  // within one pixel
 
   writer.writeAscii("<path d='");
   pathBuilder_.write(writer, *poly);
+  writer.writeAscii(closed ? "z'/>\r\n" : "'/>\r\n");
+}
+
+void RecordRenderer::writeMappedPath(BlockWriter& writer, const PolyRecord& poly, bool closed) {
+  const WorldBox b = poly.box();
+  const BoxRelation place = map_.placeRecord({b.xMin, b.yMin, b.xMax, b.yMax});
+  if (place == BoxRelation::Outside) return;  // its points are never read
+  parts_.clear();
+  for (std::int32_t i = 0; i < poly.partCount(); ++i) {
+    const std::int32_t count = poly.partPointCount(i);
+    if (count < 2) continue;
+    const std::uint8_t* p = poly.partPoints(i);
+    points_.clear();
+    for (std::int32_t k = 0; k < count; ++k, p += 16) points_.push_back({loadDouble(p), loadDouble(p + 8)});
+    map_.addPart(points_, closed, place == BoxRelation::Crossing, parts_);
+  }
+  // Nothing drawn, or all of it within one point of the grid: no element.
+  if (parts_.partCount() == 0) return;
+  const GeoPoint start = parts_.part(0).front();
+  const PixelPoint first = grid_.place(view_, start.x, start.y);
+  bool spread = false;
+  for (std::size_t i = 0; i < parts_.partCount() && !spread; ++i) {
+    for (GeoPoint q : parts_.part(i)) {
+      if (!(grid_.place(view_, q.x, q.y) == first)) {
+        spread = true;
+        break;
+      }
+    }
+  }
+  if (!spread) return;
+
+  writer.writeAscii("<path d='");
+  pathBuilder_.write(writer, parts_, grid_);
   writer.writeAscii(closed ? "z'/>\r\n" : "'/>\r\n");
 }
 

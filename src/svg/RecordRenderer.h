@@ -6,7 +6,11 @@
 
 #include <string>
 
+#include <vector>
+
 #include "diag/WarningSink.h"
+#include "geometry/MapGeometry.h"
+#include "geometry/PixelGrid.h"
 #include "geometry/ViewTransform.h"
 #include "shapefile/ShapeLayout.h"
 #include "svg/BlockWriter.h"
@@ -17,6 +21,11 @@ namespace quillmap {
 class RecordRenderer {
  public:
   RecordRenderer(const ViewTransform& view, WarningSink& warnings);
+  // With a projection, a zoom box or a finer grid: records wholly outside
+  // the box are skipped before their points are read, the rest are clipped,
+  // projected and placed on `grid`.
+  RecordRenderer(const ViewTransform& view, const MapSettings& map, const PixelGrid& grid,
+                 WarningSink& warnings);
   RecordRenderer(const RecordRenderer&) = delete;
   RecordRenderer& operator=(const RecordRenderer&) = delete;
 
@@ -25,6 +34,9 @@ class RecordRenderer {
 
  private:
   void writeCircle(BlockWriter& writer, PixelPoint pixel);
+  // A point in the input's coordinates, through the map settings and grid.
+  void writeMappedCircle(BlockWriter& writer, WorldPoint point);
+  void writeMappedPath(BlockWriter& writer, const PolyRecord& poly, bool closed);
   void writeMultiPoint(BlockWriter& writer, const ShapeRecord& record);
   void writePath(BlockWriter& writer, const ShapeRecord& record, bool closed);
   void skip(const ShapeRecord& record, WarningKind kind, const std::string& why);
@@ -32,6 +44,12 @@ class RecordRenderer {
   ViewTransform view_;
   WarningSink& warnings_;
   PathDataBuilder pathBuilder_;
+  // Whether records go through map_ and grid_ at all.
+  bool mapped_ = false;
+  MapGeometry map_;
+  PixelGrid grid_;
+  std::vector<GeoPoint> points_;  // one part's points, reused
+  PartList parts_;
 };
 
 }  // namespace quillmap

@@ -1,5 +1,8 @@
 #include "svg/SvgDocumentWriter.h"
 
+#include <charconv>
+#include <string>
+
 #include "text/NumberText.h"
 
 namespace quillmap {
@@ -52,6 +55,54 @@ void SvgDocumentWriter::writeHead() {
   writer_.writeBytes(origin, static_cast<std::size_t>(out - origin));
 
   writer_.writeAscii("</CoordinSpec>\r\n");
+}
+
+namespace {
+
+void appendAttribute(std::string& out, const char* name, double value) {
+  char text[32];
+  // The shortest text that reads back as the same number.
+  const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
+  out += ' ';
+  out += name;
+  out += "='";
+  out.append(text, result.ptr);
+  out += '\'';
+}
+
+}  // namespace
+
+void SvgDocumentWriter::writeMapMetadata(const MapSettings& map, const PixelGrid& grid) {
+  const Projection& projection = map.projection;
+  const ProjectionKind kind = projection.kind();
+  std::string text = "<metadata><quillmap:map xmlns:quillmap='urn:quillmap:map' projection='";
+  text += projectionName(kind);
+  text += '\'';
+  if (kind != ProjectionKind::None) {
+    text += " proj='" + projection.projString() + "'";
+    const ProjectionParams& p = projection.params();
+    appendAttribute(text, "lon0", p.lon0);
+    if (kind == ProjectionKind::Equirect || kind == ProjectionKind::Orthographic) {
+      appendAttribute(text, "lat0", p.lat0);
+    }
+    if (kind == ProjectionKind::Albers || kind == ProjectionKind::Lambert) {
+      appendAttribute(text, "lat1", p.lat1);
+      appendAttribute(text, "lat2", p.lat2);
+    }
+  }
+  if (map.clip) {
+    appendAttribute(text, "bboxXMin", map.clip->xMin);
+    appendAttribute(text, "bboxYMin", map.clip->yMin);
+    appendAttribute(text, "bboxXMax", map.clip->xMax);
+    appendAttribute(text, "bboxYMax", map.clip->yMax);
+  }
+  appendAttribute(text, "originX", view_.originX);
+  appendAttribute(text, "originY", view_.originY);
+  appendAttribute(text, "scaleX", view_.scaleX);
+  appendAttribute(text, "scaleY", view_.scaleY);
+  if (!grid.truncates()) appendAttribute(text, "precision", grid.decimals());
+  text += "/></metadata>\r\n";
+  writer_.writeAscii(text);
 }
 
 void SvgDocumentWriter::openGroup(const std::u16string& styleText) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "geometry/MapGeometry.h"
+#include "geometry/PixelGrid.h"
 #include "geometry/ViewTransform.h"
 #include "svg/BlockWriter.h"
 
@@ -16,6 +18,10 @@ class SvgDocumentWriter {
   SvgDocumentWriter(const SvgDocumentWriter&) = delete;
   SvgDocumentWriter& operator=(const SvgDocumentWriter&) = delete;
 
+  // How to place a point on the map, for scripts: the projection with its
+  // parameters (also as a PROJ string), the zoom box, the world position of
+  // pixel (0, 0), the world units per pixel and the decimals of the grid.
+  void writeMapMetadata(const MapSettings& map, const PixelGrid& grid);
   void openGroup(const std::u16string& styleText);
   void closeGroup();
   // Writes "</svg>" and everything the block writer still holds.

@@ -9,6 +9,8 @@
 namespace quillmap {
 
 inline constexpr int kMaxDecimals = 3;
+// Room for any 64-bit count with its sign and decimal point.
+inline constexpr int kMaxDecimalChars = 22;
 
 // 1, 10, 100 or 1000.
 inline constexpr std::int64_t decimalUnit(int decimals) {

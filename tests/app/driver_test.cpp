@@ -41,7 +41,11 @@ const char kUsage[] =
     "\t-height=xxx 'xxx' means output svg height, ignored if uom parameter used.\n"
     "\t-strokewidth=xxx 'xxx' means shape border width, default is 1.0.\n"
     "\t-strokecolor=xxx 'xxx' means shape border color, default is black.\n"
-    "\t-fillcolor=xxx 'xxx' means shape fill color, default is none.\n";
+    "\t-fillcolor=xxx 'xxx' means shape fill color, default is none.\n"
+    "\t-proj=xxx 'xxx' means map projection: none (default), equirect, mercator,\n"
+    "\t\talbers, lambert, equalearth or orthographic, with :lon0=,lat0=,lat1=,lat2=.\n"
+    "\t-bbox=xmin,ymin,xmax,ymax means the part of the map to draw, in input units.\n"
+    "\t-precision=n 'n' means decimals of pixel coordinates, 0 to 3.\n";
 const char kSuccess[] = "Conver shp to svg successful.\n";
 const char kFailure[] = "Conver shp to svg failed.\n";
 
@@ -135,7 +139,7 @@ TEST(Driver, UsageTextByteForByte) {
   std::ostringstream out;
   printUsage(out);
   EXPECT_EQ(out.str(), kUsage);
-  EXPECT_EQ(lineCount(out.str()), 12u);
+  EXPECT_EQ(lineCount(out.str()), 16u);
 }
 
 // What each command line leads to: the usage text, or a conversion that

@@ -1,0 +1,25 @@
+// What the command line asks of the map's geometry: a projection, a zoom box
+// and the precision of pixel coordinates. None of them given: the input's
+// coordinates on the whole-pixel grid, as always.
+#pragma once
+
+#include <optional>
+
+#include "geometry/Clip.h"
+#include "geometry/Projection.h"
+
+namespace quillmap {
+
+struct MapRequest {
+  ProjectionSpec projection;
+  // In the input's own units; xMin < xMax and yMin < yMax.
+  std::optional<GeoBox> bbox;
+  // Decimals of pixel coordinates, 0 to 3; none for whole pixels by truncation.
+  std::optional<int> precision;
+
+  bool any() const {
+    return projection.kind != ProjectionKind::None || bbox.has_value() || precision.has_value();
+  }
+};
+
+}  // namespace quillmap
