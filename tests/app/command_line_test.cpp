@@ -117,3 +117,54 @@ TEST(CommandLine, PartNumbersWarnInReadingOrder) {
 
 }  // namespace
 }  // namespace quillmap
+
+namespace quillmap {
+namespace {
+
+TEST(CommandLine, MapOptions) {
+  const CommandLine line =
+      parse({"-shp=a", "-svg=b", "-proj=Albers:lat1=30,lon0=-96", "-bbox=-84.5,33.5,-75,37", "-precision=2"});
+  ASSERT_EQ(line.action, CommandLine::Action::Convert) << line.error;
+  const MapRequest& map = line.request.map;
+  EXPECT_EQ(map.projection.kind, ProjectionKind::Albers);
+  EXPECT_EQ(map.projection.lat1, 30.0);
+  EXPECT_EQ(map.projection.lon0, -96.0);
+  EXPECT_FALSE(map.projection.lat2);
+  ASSERT_TRUE(map.bbox);
+  EXPECT_EQ(map.bbox->xMin, -84.5);
+  EXPECT_EQ(map.bbox->yMax, 37);
+  EXPECT_EQ(map.precision, 2);
+
+  const CommandLine plain = parse({"-shp=a", "-svg=b", "-proj=none"});
+  EXPECT_FALSE(plain.request.map.any());
+}
+
+TEST(CommandLine, MapOptionsThatCannotBeUsedStopWithTheReason) {
+  struct Case {
+    const char* option;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"-proj=robinson", "-proj=robinson: unknown projection 'robinson'"},
+      {"-proj=mercator:lat0=10", "-proj=mercator:lat0=10: mercator takes no parameter 'lat0' (only lon0)"},
+      {"-bbox=1,2,3", "-bbox=1,2,3 is not xmin,ymin,xmax,ymax"},
+      {"-bbox=1,2,3,4,5", "-bbox=1,2,3,4,5 is not xmin,ymin,xmax,ymax"},
+      {"-bbox=1,2,x,4", "-bbox=1,2,x,4 is not xmin,ymin,xmax,ymax"},
+      {"-bbox=0,0,inf,1", "-bbox=0,0,inf,1 is not xmin,ymin,xmax,ymax"},
+      {"-bbox=3,0,1,1", "-bbox=3,0,1,1 is empty: xmin must be below xmax and ymin below ymax"},
+      {"-bbox=0,1,1,1", "-bbox=0,1,1,1 is empty"},
+      {"-precision=4", "-precision=4 is not a number of decimals from 0 to 3"},
+      {"-precision=1.5", "-precision=1.5 is not a number of decimals"},
+      {"-precision=", "-precision= is not a number of decimals"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const CommandLine line = parse({"-shp=a", "-svg=b", c.option});
+    EXPECT_EQ(line.action, CommandLine::Action::ShowUsage);
+    EXPECT_EQ(line.exitStatus, kExitUsage);
+    EXPECT_EQ(line.error.substr(0, std::string(c.error).size()), c.error);
+  }
+}
+
+}  // namespace
+}  // namespace quillmap
