@@ -46,7 +46,12 @@ failed=0
 count=0
 for shp in tests/data/real/*/*.shp; do
   name=$(basename "$shp" .shp)
-  for options in "" "-width=600" "-uom=0.37 -strokewidth=2 -strokecolor=red -fillcolor=#80ff80"; do
+  # The projections run on the program's own elementary functions, not the
+  # C library's, which differ in the last bits between glibc and msvcrt.
+  for options in "" "-width=600" "-uom=0.37 -strokewidth=2 -strokecolor=red -fillcolor=#80ff80" \
+      "-proj=albers -width=1000" "-proj=lambert -precision=3 -width=1000" \
+      "-proj=equalearth:lon0=150 -width=1000 -precision=2" "-proj=mercator -width=1000" \
+      "-proj=orthographic:lon0=-30,lat0=35 -width=1000 -precision=1" "-proj=equirect -precision=0"; do
     # shellcheck disable=SC2086  # the options are separate words
     "$native" -shp="$shp" -svg="$compare/native.svg" $options >/dev/null 2>&1 && a=0 || a=$?
     # shellcheck disable=SC2086

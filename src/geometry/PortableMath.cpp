@@ -1,7 +1,9 @@
 #include "geometry/PortableMath.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 namespace quillmap::pmath {
@@ -22,42 +24,29 @@ constexpr double kLn2Hi = 6.93147180369123816490e-01;
 constexpr double kLn2Lo = 1.90821492927058770002e-10;
 constexpr double kInvLn2 = 1.44269504088896338700e+00;
 
-// Taylor series on |r| <= pi/4; the first term left out is below 1e-24.
-double sinSeries(double r) {
-  const double r2 = r * r;
-  double p = 1.0 / 51090942171709440000.0;  // 1/21!
-  constexpr double kInvFactorials[] = {
-      1.0 / 121645100408832000.0,  // 1/19!
-      1.0 / 355687428096000.0,     // 1/17!
-      1.0 / 1307674368000.0,       // 1/15!
-      1.0 / 6227020800.0,          // 1/13!
-      1.0 / 39916800.0,            // 1/11!
-      1.0 / 362880.0,              // 1/9!
-      1.0 / 5040.0,                // 1/7!
-      1.0 / 120.0,                 // 1/5!
-      1.0 / 6.0,                   // 1/3!
-  };
-  for (double f : kInvFactorials) p = f - r2 * p;
-  return r - r * r2 * p;
+// 1/k! for k from 22 down to 2: the Taylor series of sin and cos on
+// |r| <= pi/4, whose first terms left out are below 1e-24.
+constexpr double kInvFactorials[] = {
+    1.0 / 1124000727777607680000.0, 1.0 / 51090942171709440000.0, 1.0 / 2432902008176640000.0,
+    1.0 / 121645100408832000.0,     1.0 / 6402373705728000.0,     1.0 / 355687428096000.0,
+    1.0 / 20922789888000.0,         1.0 / 1307674368000.0,        1.0 / 87178291200.0,
+    1.0 / 6227020800.0,             1.0 / 479001600.0,            1.0 / 39916800.0,
+    1.0 / 3628800.0,                1.0 / 362880.0,               1.0 / 40320.0,
+    1.0 / 5040.0,                   1.0 / 720.0,                  1.0 / 120.0,
+    1.0 / 24.0,                     1.0 / 6.0,                    1.0 / 2.0,
+};
+
+// The alternating series in r^2 over every other factorial: from 1/21! for
+// sin (first = 1), from 1/22! for cos (first = 0), down to 1/3! or 1/2!.
+double alternating(double r2, std::size_t first) {
+  double p = kInvFactorials[first];
+  for (std::size_t k = first + 2; k < std::size(kInvFactorials); k += 2) p = kInvFactorials[k] - r2 * p;
+  return p;
 }
 
-double cosSeries(double r) {
-  const double r2 = r * r;
-  double p = 1.0 / 1124000727777607680000.0;  // 1/22!
-  constexpr double kInvFactorials[] = {
-      1.0 / 2432902008176640000.0,  // 1/20!
-      1.0 / 6402373705728000.0,     // 1/18!
-      1.0 / 20922789888000.0,       // 1/16!
-      1.0 / 87178291200.0,          // 1/14!
-      1.0 / 479001600.0,            // 1/12!
-      1.0 / 3628800.0,              // 1/10!
-      1.0 / 40320.0,                // 1/8!
-      1.0 / 720.0,                  // 1/6!
-      1.0 / 24.0,                   // 1/4!
-  };
-  for (double f : kInvFactorials) p = f - r2 * p;
-  return 1.0 - r2 * (0.5 - r2 * p);
-}
+double sinSeries(double r) { return r - r * (r * r) * alternating(r * r, 1); }
+
+double cosSeries(double r) { return 1.0 - (r * r) * alternating(r * r, 0); }
 
 // atan on |t| <= tan(pi/12); t^35 / 35 is below 1e-21.
 double atanSeries(double t) {

@@ -60,6 +60,11 @@ double clampLatitude(double lat, double limit) { return std::fmax(-limit, std::f
 // tan(pi/4 + phi/2), the isometric latitude's exponential.
 double tanHalfColatitude(double phiRadians) { return pmath::tan(pmath::kPi / 4 + phiRadians / 2); }
 
+double mercatorY(double lat) {
+  return kEarthRadius *
+         pmath::log(tanHalfColatitude(clampLatitude(lat, kMercatorMaxLatitude) * pmath::kDegree));
+}
+
 void appendNumber(std::string& out, const char* key, double value) {
   char buffer[32];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -208,6 +213,13 @@ double Projection::visibility(double lam, double lat) const {
   return a_ * sinPhi + b_ * cosPhi * cosLam;  // Snyder (5-3)
 }
 
+void Projection::onCone(double rho, double lambda, double& x, double& y) const {
+  double s, c;
+  pmath::sinCos(a_ * lambda, s, c);  // Snyder (14-1), (14-2)
+  x = rho * s;
+  y = rho0_ - rho * c;
+}
+
 void Projection::forwardRecentred(double lam, double lat, double& x, double& y) const {
   constexpr double R = kEarthRadius;
   const double lambda = lam * kDegree;
@@ -222,7 +234,7 @@ void Projection::forwardRecentred(double lam, double lat, double& x, double& y) 
       return;
     case ProjectionKind::Mercator:  // Snyder (7-1), (7-2)
       x = R * lambda;
-      y = R * pmath::log(tanHalfColatitude(clampLatitude(lat, kMercatorMaxLatitude) * kDegree));
+      y = mercatorY(lat);
       return;
     case ProjectionKind::Albers: {
       const double phi = clampLatitude(lat, 90) * kDegree;
@@ -231,27 +243,20 @@ void Projection::forwardRecentred(double lam, double lat, double& x, double& y) 
         y = R * pmath::sin(phi) / b_;
         return;
       }
-      const double rho = R * std::sqrt(std::fmax(0.0, b_ - 2 * a_ * pmath::sin(phi))) / a_;
-      double s, c;
-      pmath::sinCos(a_ * lambda, s, c);  // Snyder (14-1), (14-2), (14-4)
-      x = rho * s;
-      y = rho0_ - rho * c;
+      // Snyder (14-4)
+      onCone(R * std::sqrt(std::fmax(0.0, b_ - 2 * a_ * pmath::sin(phi))) / a_, lambda, x, y);
       return;
     }
     case ProjectionKind::Lambert: {
       if (cylindrical_) {
         x = R * lambda;
-        y = R * pmath::log(tanHalfColatitude(clampLatitude(lat, kMercatorMaxLatitude) * kDegree));
+        y = mercatorY(lat);
         return;
       }
       // The pole on the cone's open side is at infinity.
       const double phi = clampLatitude(lat, 90);
       const double limited = a_ > 0 ? std::fmax(phi, -kConicPoleLimit) : std::fmin(phi, kConicPoleLimit);
-      const double rho = R * b_ / pmath::pow(tanHalfColatitude(limited * kDegree), a_);
-      double s, c;
-      pmath::sinCos(a_ * lambda, s, c);  // Snyder (14-1), (14-2), (15-1)
-      x = rho * s;
-      y = rho0_ - rho * c;
+      onCone(R * b_ / pmath::pow(tanHalfColatitude(limited * kDegree), a_), lambda, x, y);  // (15-1)
       return;
     }
     case ProjectionKind::EqualEarth: {

@@ -75,6 +75,9 @@ class Projection {
   std::string projString() const;
 
  private:
+  // A conic's point at radius `rho` from the apex, `lambda` radians east.
+  void onCone(double rho, double lambda, double& x, double& y) const;
+
   ProjectionKind kind_ = ProjectionKind::None;
   ProjectionParams params_;
   // Constants of the formulas, fixed by the parameters.
