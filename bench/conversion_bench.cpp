@@ -10,12 +10,13 @@ namespace quillmap::bench {
 namespace {
 
 void convert(benchmark::State& state, const std::vector<std::uint8_t>& file, std::int64_t vertices,
-             double width) {
+             double width, const MapRequest& map = {}) {
   Diagnostics diagnostics(nullptr);
   ConversionRequest request;
   request.input.derivePaths("in.shp");
   request.outputPath = "out.svg";
   request.view.width = width;
+  request.map = map;
   ConversionInputs inputs;
   inputs.mainFile = Bytes(file.data(), file.size());
   std::size_t outputSize = 0;
@@ -47,6 +48,24 @@ void BM_ConvertPolygons(benchmark::State& state) {
   convert(state, file, 20000 * 50, static_cast<double>(state.range(0)));
 }
 BENCHMARK(BM_ConvertPolygons)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The same polygons through the zoom box (a quarter of the map, most
+// records skipped on their box, the rest clipped) and on a 1/100-pixel grid.
+void BM_ConvertPolygonsZoomed(benchmark::State& state) {
+  static const std::vector<std::uint8_t> file = polyFile(5, 20000, 50);
+  MapRequest map;
+  map.bbox = GeoBox{250000, 250000, 750000, 750000};
+  convert(state, file, 20000 * 50, 20000, map);
+}
+BENCHMARK(BM_ConvertPolygonsZoomed)->Unit(benchmark::kMillisecond);
+
+void BM_ConvertPolygonsPrecision(benchmark::State& state) {
+  static const std::vector<std::uint8_t> file = polyFile(5, 20000, 50);
+  MapRequest map;
+  map.precision = 2;
+  convert(state, file, 20000 * 50, 20000, map);
+}
+BENCHMARK(BM_ConvertPolygonsPrecision)->Unit(benchmark::kMillisecond);
 
 void BM_ConvertPoints(benchmark::State& state) {
   static const std::vector<std::uint8_t> file = pointFile(500000);
