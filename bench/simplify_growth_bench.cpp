@@ -1,0 +1,51 @@
+// The worst case of simplification: the time of one part's simplification
+// for the shapes that make farthest-point subdivision work hardest, at 10^5,
+// 3 * 10^5 and 10^6 vertices. The growth from 10^5 to 10^6 is the ratio of
+// the first and last rows of a shape (n log^2 n gives about 14).
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "bench_data.h"
+#include "support/PartShapes.h"
+#include "svg/PathDataBuilder.h"
+
+namespace quillmap::bench {
+namespace {
+
+void simplifyShape(benchmark::State& state, const shapes::Shape& shape) {
+  const std::vector<PixelPoint> part = shape.make(static_cast<std::size_t>(state.range(0)));
+  std::vector<PixelPoint> run;
+  PathDataBuilder builder(unitView());
+  std::size_t kept = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    run = part;
+    state.ResumeTiming();
+    builder.simplify(run.data(), run.data() + run.size() - 1, kSimplifyTolerance);
+    state.PauseTiming();
+    kept = 0;
+    for (const PixelPoint& p : run) kept += p.x != kRemovedMark;
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["kept"] = static_cast<double>(kept);
+}
+
+const bool registered = [] {
+  for (const shapes::Shape& shape : shapes::worstCases()) {
+    benchmark::RegisterBenchmark(("BM_Simplify/" + shape.name).c_str(),
+                                 [shape](benchmark::State& state) { simplifyShape(state, shape); })
+        ->Arg(100000)
+        ->Arg(300000)
+        ->Arg(1000000)
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+}  // namespace
+}  // namespace quillmap::bench

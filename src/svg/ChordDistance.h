@@ -1,0 +1,75 @@
+// The distance of a pixel point from a chord A-B, as simplification measures
+// it: to A when the point lies beyond A, to B beyond B, else to the line.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "convert/ViewTransform.h"
+
+namespace quillmap {
+
+// Exact integer arithmetic: with every coordinate difference below 2^31 the
+// products and sums fit 64 bits, so the side tests and the cross product are
+// exact, and each of the three forms is a rounding of one exact integer.
+struct ExactChord {
+  ExactChord(PixelPoint from, PixelPoint to)
+      : a(from), b(to), abx(std::int64_t{to.x} - from.x), aby(std::int64_t{to.y} - from.y),
+        lengthSquared(abx * abx + aby * aby), length(std::sqrt(double(lengthSquared))) {}
+
+  double distance(std::int32_t x, std::int32_t y) const {
+    const std::int64_t apx = std::int64_t{x} - a.x;
+    const std::int64_t apy = std::int64_t{y} - a.y;
+    if (length == 0 || apx * abx + apy * aby < 0) {  // A and B coincide, or beyond A
+      return endForm(apx * apx + apy * apy);
+    }
+    const std::int64_t bpx = std::int64_t{x} - b.x;
+    const std::int64_t bpy = std::int64_t{y} - b.y;
+    if (bpx * abx + bpy * aby > 0) return endForm(bpx * bpx + bpy * bpy);  // beyond B
+    return lineForm(std::llabs(abx * apy - aby * apx));
+  }
+
+  // The forms, each growing with its integer.
+  double endForm(std::int64_t squared) const { return std::sqrt(double(squared)); }
+  double lineForm(std::int64_t cross) const { return double(cross) / length; }
+
+  // No point of the box is farther than this, in the very values that
+  // distance() computes: each of its three forms grows with an integer that
+  // is largest at a corner of the box (the cross product, or the squared
+  // distance from an end), and the rounding of each form keeps that order.
+  // So no margin is needed, and a tie is seen as a tie.
+  double bound(const PixelRect& box) const {
+    std::int64_t maxCross = 0, maxA2 = 0, maxB2 = 0;
+    std::int64_t minDotA = INT64_MAX, maxDotB = INT64_MIN;
+    for (std::int32_t x : {box.minX, box.maxX}) {
+      for (std::int32_t y : {box.minY, box.maxY}) {
+        const std::int64_t apx = std::int64_t{x} - a.x;
+        const std::int64_t apy = std::int64_t{y} - a.y;
+        const std::int64_t bpx = std::int64_t{x} - b.x;
+        const std::int64_t bpy = std::int64_t{y} - b.y;
+        maxCross = std::max<std::int64_t>(maxCross, std::llabs(abx * apy - aby * apx));
+        maxA2 = std::max(maxA2, apx * apx + apy * apy);
+        maxB2 = std::max(maxB2, bpx * bpx + bpy * bpy);
+        minDotA = std::min(minDotA, apx * abx + apy * aby);
+        maxDotB = std::max(maxDotB, bpx * abx + bpy * aby);
+      }
+    }
+    if (length == 0) return endForm(maxA2);
+    double d = lineForm(maxCross);
+    // The ends count only where the box reaches beyond them.
+    if (minDotA < 0) d = std::max(d, endForm(maxA2));
+    if (maxDotB > 0) d = std::max(d, endForm(maxB2));
+    return d;
+  }
+
+  PixelPoint a;
+  PixelPoint b;
+  std::int64_t abx;
+  std::int64_t aby;
+  std::int64_t lengthSquared;
+  double length;
+};
+
+}  // namespace quillmap
