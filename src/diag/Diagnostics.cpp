@@ -5,7 +5,8 @@ namespace quillmap {
 namespace {
 
 bool alwaysShown(WarningKind kind) {
-  return kind == WarningKind::Option || kind == WarningKind::WalkEnded;
+  return kind == WarningKind::Option || kind == WarningKind::WalkEnded ||
+         kind == WarningKind::FileLength;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ enum class WarningKind {
   UnknownType,     // a record skipped: no shape type we know
   IndexResync,     // the walk continued from the index
   Option,          // a command-line value taken in part
+  FileLength,      // the header's file length was not used
   Count,           // not a kind: the number of kinds above
 };
 

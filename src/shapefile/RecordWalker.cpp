@@ -3,7 +3,18 @@
 namespace quillmap {
 
 RecordWalker::RecordWalker(Bytes file, WarningSink& warnings, IndexSource* index)
-    : file_(file), warnings_(warnings), index_(index), headerEnd_(recordsEnd(file)) {}
+    : file_(file), warnings_(warnings), index_(index), headerEnd_(recordsEnd(file)) {
+  // A length of none, inside the header or beyond 2^31 words cannot be
+  // right (other readers ignore it); the file's own size is used instead.
+  if (headerEnd_ < static_cast<std::int64_t>(kHeaderSize)) {
+    const auto words = static_cast<std::uint32_t>(fileLengthWords(file));
+    warnings_.warn(WarningKind::FileLength,
+                   "the header gives a file length of " + std::to_string(words) + " words (" +
+                       std::to_string(2 * std::uint64_t{words}) + " bytes); the file's own " +
+                       std::to_string(file.size()) + " bytes are read instead");
+    headerEnd_ = static_cast<std::int64_t>(file.size());
+  }
+}
 
 std::string RecordWalker::here() const {
   return "record " + std::to_string(number_ + 1) + " at byte " + std::to_string(offset_);
@@ -22,7 +33,7 @@ bool RecordWalker::resync(const std::string& why) {
     std::uint64_t target = index->recordOffset(entry);
     // Only a record header wholly inside the file is a place to go on from.
     if (target < kHeaderSize || !fits(file_, target, kRecordHeaderSize)) continue;
-    if (headerEnd_ <= 0 || target >= static_cast<std::uint64_t>(headerEnd_)) return false;
+    if (target >= static_cast<std::uint64_t>(headerEnd_)) break;
     warnings_.warn(WarningKind::IndexResync, here() + ": " + why +
                                                  "; going on from the index, at record " +
                                                  std::to_string(entry + 1) + " at byte " +
@@ -32,13 +43,16 @@ bool RecordWalker::resync(const std::string& why) {
     indexCursor_ = entry;
     return true;
   }
+  // Every entry from the cursor on has now failed for good: the spot only
+  // moves forward. Later losses need not scan them again.
+  indexCursor_ = index->entryCount();
   return false;
 }
 
 bool RecordWalker::next(ShapeRecord& record) {
   while (!done_) {
     // Records start before the header's end; bytes after it are not records.
-    if (headerEnd_ <= 0 || offset_ >= static_cast<std::uint64_t>(headerEnd_)) {
+    if (offset_ >= static_cast<std::uint64_t>(headerEnd_)) {
       done_ = true;
       return false;
     }

@@ -259,8 +259,8 @@ TEST(HostileHeader, FileLengthZeroNegativeAndHuge) {
     bool warned;
   };
   const Case cases[] = {
-      {"0", 0, 0, false},
-      {"-1", -1, 0, false},
+      {"0: read as the file's size", 0, 2, true},
+      {"-1 (2^32 - 1 words): read as the file's size", -1, 2, true},
       {"50: the header alone", 50, 0, false},
       {"2^31 - 1: past the end", kMaxInt, 2, true},
   };

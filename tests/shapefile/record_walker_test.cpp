@@ -80,8 +80,6 @@ TEST(RecordWalker, WalksToTheHeadersEndWithoutWarnings) {
        threePoints().fileLengthWords(64).bytes(), {100}},
       {"bytes after the last record are not read",
        threePoints().trailing(std::vector<std::uint8_t>(40, 0xFF)).bytes(), {100, 128, 156}},
-      {"a negative length", threePoints().fileLengthWords(-1).bytes(), {}},
-      {"the most negative length", threePoints().fileLengthWords(INT_MIN).bytes(), {}},
       {"content length 0 steps 8 bytes", ShapefileBuilder().raw({}).point(1, 2).raw({}).bytes(),
        {100, 108, 136}},
       {"a null record steps 12 bytes", ShapefileBuilder().nullRecord().point(1, 2).bytes(),
@@ -152,6 +150,29 @@ TEST(RecordWalker, EndsEarlyWithOneWarningNamingThePlace) {
   }
 }
 
+// A length that cannot be right is read as the file's own size, with one
+// warning that names both.
+TEST(RecordWalker, ALengthThatCannotBeRightIsTheFilesOwnSize) {
+  const std::pair<std::int32_t, const char*> cases[] = {
+      {0, "0 words (0 bytes)"},
+      {1, "1 words (2 bytes)"},
+      {49, "49 words (98 bytes)"},
+      {-1, "4294967295 words (8589934590 bytes)"},
+      {INT_MIN, "2147483648 words (4294967296 bytes)"},
+  };
+  for (auto [words, named] : cases) {
+    SCOPED_TRACE(words);
+    Walk w;
+    walk(threePoints().fileLengthWords(words).bytes(), w);
+    EXPECT_EQ(offsets(w), (Offsets{100, 128, 156}));
+    ASSERT_EQ(w.warnings.messages.size(), 1u);
+    EXPECT_EQ(w.warnings.kinds[0], WarningKind::FileLength);
+    EXPECT_NE(w.warnings.messages[0].find(named), std::string::npos) << w.warnings.messages[0];
+    EXPECT_NE(w.warnings.messages[0].find("own 184 bytes"), std::string::npos)
+        << w.warnings.messages[0];
+  }
+}
+
 TEST(RecordWalker, ManyEmptyRecordsEndAtTheHeadersLength) {
   ShapefileBuilder builder;
   for (int i = 0; i < 1000; ++i) builder.raw({});
@@ -165,7 +186,7 @@ TEST(RecordWalker, ManyEmptyRecordsEndAtTheHeadersLength) {
 TEST(RecordWalker, AHeaderOnlyFileHasNoRecords) {
   ASSERT_EQ(ShapefileBuilder().bytes().size(), kHeaderSize);
   // A length that promises records the file does not have is one warning.
-  const std::pair<std::int32_t, std::size_t> cases[] = {{0, 0}, {50, 0}, {51, 1}, {54, 1}, {INT_MAX, 1}};
+  const std::pair<std::int32_t, std::size_t> cases[] = {{0, 1}, {50, 0}, {51, 1}, {54, 1}, {INT_MAX, 1}};
   for (auto [words, warnings] : cases) {
     SCOPED_TRACE(words);
     Walk w;
