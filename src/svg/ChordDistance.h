@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "convert/ViewTransform.h"
+#include "geometry/Pixel.h"
 
 namespace quillmap {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "convert/ViewTransform.h"
+#include "geometry/Pixel.h"
 #include "svg/ChordDistance.h"
 
 namespace quillmap {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/ViewTransform.h"
+#include "geometry/Pixel.h"
 
 namespace quillmap::shapes {
 
