@@ -92,9 +92,9 @@ void copyPart(std::span<const GeoPoint> part, PartList& out, bool ring) {
   out.endPart(ring ? 4 : 2, ring);
 }
 
-// A part wider than this many turns of the world is not cut: such
-// longitudes are not degrees, and the work must stay linear.
-constexpr double kMaxStrips = 8;
+// Longitudes relative to the central meridian beyond this many degrees
+// are not cut at the antimeridian: five turns of the world either way.
+constexpr double kMaxLongitude = 1800;
 
 }  // namespace
 
@@ -157,12 +157,14 @@ void Clipper::cutAntimeridian(std::span<const GeoPoint> part, bool ring, PartLis
     minX = std::min(minX, p.x);
     maxX = std::max(maxX, p.x);
   }
-  const double firstStrip = std::floor((minX + 180) / 360);
-  const double lastStrip = std::ceil((maxX + 180) / 360) - 1;
-  if ((minX >= -180 && maxX <= 180) || lastStrip - firstStrip >= kMaxStrips) {
+  // Not a number, or so far out that these are not degrees: left as it is,
+  // and the strips stay few.
+  if ((minX >= -180 && maxX <= 180) || !(minX >= -kMaxLongitude && maxX <= kMaxLongitude)) {
     copyPart(part, out, ring);
     return;
   }
+  const double firstStrip = std::floor((minX + 180) / 360);
+  const double lastStrip = std::ceil((maxX + 180) / 360) - 1;
   // Each strip of the world, 360 degrees wide, is clipped out and moved
   // into the middle one.
   for (double strip = firstStrip; strip <= lastStrip; ++strip) {

@@ -43,6 +43,7 @@ void FarSideClipper::addArc(GeoPoint from, GeoPoint to, PartList& out) const {
   double delta = pmath::atan2(to.y, to.x) - a0;
   if (delta > pmath::kPi) delta -= 2 * pmath::kPi;
   if (delta < -pmath::kPi) delta += 2 * pmath::kPi;
+  if (!(std::fabs(delta) <= pmath::kPi)) return;  // not a number
   const int steps = static_cast<int>(std::ceil(std::fabs(delta) / kArcStep));
   for (int j = 1; j < steps; ++j) {
     double s, c;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -218,6 +221,42 @@ TEST(Projection, LinesAcrossTheAntimeridianAreCut) {
   // Two pieces, one at each edge of the map, not one across it.
   EXPECT_EQ(all(paths[0], "(M)").size(), 2u) << paths[0];
   EXPECT_EQ(attribute(r.document, "width"), 360);
+}
+
+TEST(MapOptions, ChangedBytesConvertCleanlyOrFailCleanly) {
+  // Real files in degrees with random bytes changed, through every kind of
+  // geometry work: coordinates that are not numbers, or far beyond the
+  // world, must give a whole document or a clean failure, and end.
+  std::vector<MapRequest> maps(4);
+  maps[0].projection.kind = ProjectionKind::Orthographic;
+  maps[0].projection.lon0 = -30.0;
+  maps[0].projection.lat0 = 35.0;
+  maps[0].bbox = GeoBox{-100, -40, 60, 80};
+  maps[0].precision = 3;
+  maps[1].projection.kind = ProjectionKind::EqualEarth;
+  maps[1].projection.lon0 = 150.0;
+  maps[2].projection.kind = ProjectionKind::Lambert;
+  maps[2].precision = 1;
+  maps[3].bbox = GeoBox{-80, 34, -77, 36};
+  std::mt19937 random(15);
+  for (const char* name : {"sf_nc", "spdata_world", "qgis_multipoint", "sf_storms_xyz"}) {
+    std::ifstream in(std::string(QUILLMAP_TEST_DATA) + "/real/" + name + "/" + name + ".shp",
+                     std::ios::binary);
+    const std::vector<std::uint8_t> original((std::istreambuf_iterator<char>(in)),
+                                             std::istreambuf_iterator<char>());
+    ASSERT_GT(original.size(), 100u) << name;
+    const std::size_t window = std::min<std::size_t>(original.size(), 4096);
+    for (int round = 0; round < 200; ++round) {
+      std::vector<std::uint8_t> copy(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(window));
+      for (int k = 0; k < 4; ++k) {
+        copy[100 + random() % (window - 100)] = static_cast<std::uint8_t>(random());
+      }
+      const MapRequest& map = maps[static_cast<std::size_t>(round) % maps.size()];
+      Result r = convert(copy, map, {0, 500, 0});
+      const bool whole = r.document.size() > 10 && r.document.compare(r.document.size() - 10, 10, "</g></svg>") == 0;
+      EXPECT_TRUE(r.ok ? whole : r.document.empty()) << name << " round " << round << ": " << r.error;
+    }
+  }
 }
 
 }  // namespace

@@ -159,6 +159,8 @@ TEST(CutAntimeridian, LinesEndOnItInsteadOfCrossingTheMap) {
       {"wholly on the far side", {{190, 0}, {200, 0}}, {{{-170, 0}, {-160, 0}}}},
       {"straight along the map, as drawn", {{-170, 0}, {170, 0}}, {{{-170, 0}, {170, 0}}}},
       {"not degrees: left alone", {{0, 0}, {1e6, 0}}, {{{0, 0}, {1e6, 0}}}},
+      {"far beyond, where a strip more is no number more: left alone",
+       {{1e300, 0}, {1e300, 1}}, {{{1e300, 0}, {1e300, 1}}}},
   };
   Clipper clipper;
   for (const Case& c : cases) {
