@@ -85,6 +85,32 @@ bool readMapOptions(const OptionTable& options, CommandLine& line) {
   return true;
 }
 
+// A switch: 1 or any other number but 0 turns it on.
+bool readSwitch(CommandLine& line, const char* name, const std::string& text) {
+  return readOption(line, name, text) != 0;
+}
+
+void readTheme(CommandLine& line, const OptionTable& options, ThemeOptions& theme) {
+  auto text = [&](const char* name, std::string& into) {
+    if (const std::string* value = options.lookup(name)) into = *value;
+  };
+  auto number = [&](const char* name, std::optional<double>& into) {
+    if (const std::string* value = options.lookup(name)) into = readOption(line, name, *value);
+  };
+  text("fillfield", theme.fillField);
+  text("strokefield", theme.strokeField);
+  text("fillby", theme.fillBy);
+  number("classes", theme.classes);
+  text("breaks", theme.breaks);
+  text("palette", theme.palette);
+  if (const std::string* value = options.lookup("reverse")) theme.reverse = readSwitch(line, "reverse", *value);
+  number("radius", theme.radius);
+  text("radiusfield", theme.radiusField);
+  number("radiusmax", theme.radiusMax);
+  text("css", theme.cssFile);
+  if (const std::string* value = options.lookup("legend")) theme.legend = readSwitch(line, "legend", *value);
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
@@ -115,6 +141,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   }
   if (const std::string* color = options.lookup("strokecolor")) style.strokeColor = *color;
   if (const std::string* color = options.lookup("fillcolor")) style.fillColor = *color;
+
+  readTheme(line, options, request.theme);
 
   ViewSettings& view = request.view;
   if (uom != nullptr) {

@@ -29,6 +29,12 @@ void printUsage(std::ostream& out) {
   printLine(out, "\t\talbers, lambert, equalearth or orthographic, with :lon0=,lat0=,lat1=,lat2=.");
   printLine(out, "\t-bbox=xmin,ymin,xmax,ymax means the part of the map to draw, in input units.");
   printLine(out, "\t-precision=n 'n' means decimals of pixel coordinates, 0 to 3.");
+  printLine(out, "\t-fillfield=F, -strokefield=F: each record's fill or stroke colour from field F.");
+  printLine(out, "\t-fillby=F: a colour class per record from field F: numbers by -classes=N (5, 2 to 12)");
+  printLine(out, "\t  and -breaks=quantile|equal|natural|10,20,50, text by value; -palette=YlOrRd (a ColorBrewer");
+  printLine(out, "\t  scheme) or #hex,#hex,..., -reverse=1.");
+  printLine(out, "\t-radius=N: the circle radius (1); -radiusfield=F, -radiusmax=N (20): circle areas from F.");
+  printLine(out, "\t-css=FILE: a stylesheet embedded in the document; -legend=1: a legend beside the map.");
 }
 
 int run(const ConversionRequest& request, std::ostream& out, std::ostream& err) {

@@ -1,11 +1,14 @@
 #include "convert/Conversion.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "convert/ThematicStyle.h"
 #include "geometry/CoordinateSystem.h"
 #include "platform/Platform.h"
+#include "shapefile/AttributeTable.h"
 #include "shapefile/RecordWalker.h"
 #include "shapefile/ShapeLayout.h"
 #include "svg/RecordRenderer.h"
@@ -106,6 +109,75 @@ void surveyRecord(const ShapeRecord& record, MapGeometry& geometry, std::vector<
   }
 }
 
+// The table and the thematic styles worked out over it, before the first
+// element. False, with the reason reported, when the options cannot be met.
+bool prepareTheme(const ConversionInputs& inputs, const ConversionRequest& request, std::int32_t shapeType,
+                  std::optional<AttributeTable>& table, std::optional<ThematicStyle>& theme,
+                  Diagnostics& diagnostics) {
+  const ThemeOptions& options = request.theme;
+  if (!options.wanted()) return true;
+  std::string why;
+  std::vector<std::string> warnings;
+  if (options.needsTable() && !inputs.table.empty()) {
+    table = AttributeTable::read(inputs.table, why);
+    if (!table) {
+      diagnostics.error(quoted(request.input.dbfPath) + ": " + why);
+      return false;
+    }
+    for (const std::string& line : table->warnings()) warnings.push_back(line);
+    if (std::optional<TableEncoding> encoding = chooseEncoding(*table, std::nullopt, std::nullopt, warnings, why)) {
+      table->setEncoding(encoding->codePage);
+    }
+  }
+  theme = ThematicStyle::prepare(options, table ? &*table : nullptr, shapeType, false, warnings, why);
+  for (const std::string& line : warnings) diagnostics.warn(WarningKind::Option, line);
+  if (!theme) {
+    diagnostics.error(why);
+    return false;
+  }
+  return true;
+}
+
+void renderInFileOrder(RecordWalker& walker, RecordRenderer& renderer, BlockWriter& sink, PageReleaser pages,
+                       const ThematicStyle* theme) {
+  ShapeRecord record;
+  while (walker.next(record)) {
+    if (theme) {
+      const ElementTheme style = theme->forRecord(record.number - 1);
+      renderer.render(record, sink, &style);
+    } else {
+      renderer.render(record, sink);
+    }
+    pages.passed(record.offset);
+  }
+}
+
+// Proportional circles, largest first: the walk gathers the records, then
+// they are drawn in the order the pre-pass worked out over the rows;
+// records without a row come last, in file order.
+void renderInDrawingOrder(RecordWalker& walker, RecordRenderer& renderer, BlockWriter& sink,
+                          const ThematicStyle& theme) {
+  const std::vector<std::uint32_t>& order = *theme.drawingOrder();
+  std::vector<ShapeRecord> records;
+  ShapeRecord record;
+  while (walker.next(record)) records.push_back(record);
+  std::vector<std::int64_t> recordOfRow(order.size(), -1);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::uint64_t row = records[i].number - 1;
+    if (row < recordOfRow.size()) recordOfRow[static_cast<std::size_t>(row)] = static_cast<std::int64_t>(i);
+  }
+  auto draw = [&](const ShapeRecord& r) {
+    const ElementTheme style = theme.forRecord(r.number - 1);
+    renderer.render(r, sink, &style);
+  };
+  for (std::uint32_t row : order) {
+    if (recordOfRow[row] >= 0) draw(records[static_cast<std::size_t>(recordOfRow[row])]);
+  }
+  for (const ShapeRecord& rest : records) {
+    if (rest.number - 1 >= order.size()) draw(rest);
+  }
+}
+
 }  // namespace
 
 std::optional<MapSettings> resolveMapSettings(const ConversionInputs& inputs,
@@ -183,18 +255,29 @@ bool convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
   const ViewTransform view = computeView(survey.bounds, request.view);
   const PixelGrid grid(request.map.precision.value_or(-1));
 
-  SvgDocumentWriter document(sink, view);
+  std::optional<AttributeTable> table;
+  std::optional<ThematicStyle> theme;
+  if (!prepareTheme(inputs, request, fileShapeType(file), table, theme, diagnostics)) return false;
+
+  LegendPlacement legend;
+  if (theme) legend = placeLegend(theme->legend(), view.width, view.height);
+  SvgDocumentWriter document(sink, view, theme ? legend.documentWidth : -1,
+                             theme ? legend.documentHeight : -1);
   if (request.map.any()) document.writeMapMetadata(*map, grid);
+  if (theme) document.writeMarkup(theme->styleElement(inputs.stylesheet));
   document.openGroup(request.style.styleText());
   RecordRenderer renderer(view, *map, grid, diagnostics);
   RecordWalker walker(file, diagnostics, inputs.index);
-  PageReleaser pages(file, inputs.mainFileMapped);
-  ShapeRecord record;
-  while (walker.next(record)) {
-    renderer.render(record, sink);
-    pages.passed(record.offset);
+  if (theme && theme->drawingOrder()) {
+    renderInDrawingOrder(walker, renderer, sink, *theme);
+  } else {
+    renderInFileOrder(walker, renderer, sink, PageReleaser(file, inputs.mainFileMapped), theme ? &*theme : nullptr);
   }
   document.closeGroup();
+  if (theme && !theme->legend().empty()) {
+    document.writeMarkup("\r\n");
+    document.writeMarkup(legendMarkup(theme->legend(), legend.box));
+  }
   document.finish();
   diagnostics.finish();
   return true;

@@ -21,11 +21,14 @@ struct ConversionInputs {
   // The index (.shx), asked for only when the walk meets a record it
   // cannot step over; null for none. SpanIndexSource serves bytes.
   IndexSource* index = nullptr;
-  // The attribute table (.dbf); not read yet.
+  // The attribute table (.dbf); empty when there is none or it is not
+  // needed.
   Bytes table;
   // The .prj text, when the shapefile has one: a projection needs to know
   // that the coordinates are degrees.
   std::optional<Bytes> coordinateSystem;
+  // The text of the -css file.
+  std::string_view stylesheet;
   // The main file is a file view whose pages may be let go of behind the
   // walk.
   bool mainFileMapped = false;

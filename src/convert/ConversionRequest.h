@@ -7,6 +7,7 @@
 
 #include "convert/ShapeStyle.h"
 #include "geometry/MapRequest.h"
+#include "convert/ThematicStyle.h"
 #include "geometry/ViewSettings.h"
 #include "shapefile/ShapefilePaths.h"
 
@@ -21,6 +22,9 @@ struct ConversionRequest {
   ShapeStyle style;
   // The projection, zoom box and precision.
   MapRequest map;
+  // Styles from the table: colour classes, colours, circle sizes, a
+  // stylesheet and a legend.
+  ThemeOptions theme;
   // Options still to come get a record of their own here: the attributes
   // taken from the table, the theme (styles by record, classes, legend),
   // the geometry (projection, zoom box, precision), the output (background,

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "convert/SymbolSize.h"
+#include "text/DecimalText.h"
 #include "text/XmlText.h"
 
 namespace quillmap {
@@ -35,8 +35,9 @@ double largestRadius(const LegendContent& content) {
 }
 
 void appendNumber(std::string& out, double value) {
-  char buffer[kMaxRadiusChars];
-  out.append(buffer, writeRadius(buffer, value));
+  // Hundredths of a pixel, rounded exactly, as the map's circles.
+  char buffer[kMaxDecimalChars];
+  out.append(buffer, writeDecimal(buffer, std::llround(value * 100), 2));
 }
 
 void appendText(std::string& out, double x, double y, std::string_view text, std::string_view extra = {}) {
@@ -101,7 +102,8 @@ LegendPlacement placeLegend(const LegendContent& content, int mapWidth, int mapH
     for (const LegendCircle& circle : content.circles) {
       labels = std::max(labels, textWidth(circle.label, kLegendFontSize));
     }
-    width = std::max(width, diameter + 8 + labels);
+    width = std::max({width, diameter + 8 + labels, textWidth(content.circleTitle, kLegendFontSize)});
+    if (!content.circleTitle.empty()) height += kRowPitch + 2;
     height += rounded(std::max(diameter, static_cast<double>(kRowPitch) * static_cast<double>(content.circles.size()))) + 4;
   }
   placement.box = {mapWidth + kLegendGap, kLegendGap, rounded(width), height};
@@ -110,7 +112,8 @@ LegendPlacement placeLegend(const LegendContent& content, int mapWidth, int mapH
   return placement;
 }
 
-std::string legendMarkup(const LegendContent& content, const LegendBox& box, std::string_view stroke) {
+std::string legendMarkup(const LegendContent& content, const LegendBox& box) {
+  constexpr std::string_view stroke = "#333333";
   std::string out;
   if (content.empty()) return out;
   out += "<g class='legend' font-family='sans-serif' font-size='";
@@ -134,6 +137,10 @@ std::string legendMarkup(const LegendContent& content, const LegendBox& box, std
     y += kRowPitch;
   }
   if (!content.circles.empty()) {
+    if (!content.circleTitle.empty()) {
+      appendText(out, box.x, y + 2 + kLegendFontSize, content.circleTitle, " font-weight='bold'");
+      y += kRowPitch + 2;
+    }
     // Nested circles on one baseline, each labelled level with its top.
     const double largest = largestRadius(content);
     const double centerX = box.x + largest;

@@ -22,6 +22,7 @@ struct LegendContent {
   std::string title;
   std::vector<LegendSwatch> swatches;
   std::vector<LegendCircle> circles;
+  std::string circleTitle;  // above the circles, when both kinds are shown
   bool empty() const { return swatches.empty() && circles.empty(); }
 };
 
@@ -41,9 +42,9 @@ struct LegendPlacement {
 };
 LegendPlacement placeLegend(const LegendContent& content, int mapWidth, int mapHeight);
 
-// The legend group with its line ends. `stroke` is the map's checked
-// stroke colour, for the swatch outlines and circles.
-std::string legendMarkup(const LegendContent& content, const LegendBox& box, std::string_view stroke);
+// The legend group with its line ends. Outlines are a dark grey of their
+// own: the map's stroke may be white or not a colour at all.
+std::string legendMarkup(const LegendContent& content, const LegendBox& box);
 
 // The advance of UTF-8 text in a generic sans-serif face, from Helvetica's
 // widths (which Arial and Liberation Sans share), with room for wider

@@ -41,6 +41,17 @@ bool ShapeConverter::convert() {
   return ok;
 }
 
+bool ShapeConverter::mapWhole(MappedFile& file, const std::string& path, const char* what) {
+  try {
+    file.open(path.c_str(), true, 0);
+  } catch (platform::ErrorCode code) {
+    if (code == platform::kEmptyFileError) return true;  // no bytes: nothing to read
+    diagnostics_.error(std::string("cannot open ") + what + quoted(path) + ": " + platform::errorText(code));
+    return false;
+  }
+  return true;
+}
+
 bool ShapeConverter::writeDocument(platform::Handle output) {
   const std::string& shpPath = request_.input.shpPath;
   MappedFile input;
@@ -76,6 +87,15 @@ bool ShapeConverter::writeDocument(platform::Handle output) {
   inputs.mainFile = input.bytes();
   inputs.index = &index;
   inputs.mainFileMapped = true;
+  MappedFile table;
+  if (request_.theme.needsTable() && !mapWhole(table, request_.input.dbfPath, "the attribute table ")) return false;
+  inputs.table = table.bytes();
+  MappedFile stylesheet;
+  if (!request_.theme.cssFile.empty() && !mapWhole(stylesheet, request_.theme.cssFile, "the stylesheet ")) {
+    return false;
+  }
+  inputs.stylesheet = std::string_view(reinterpret_cast<const char*>(stylesheet.bytes().data()),
+                                       stylesheet.bytes().size());
   bool ok = convertShapefile(inputs, request_, writer, diagnostics_);
   if (ok && !writer.allWritesOk()) {
     diagnostics_.error("cannot write " + quoted(request_.outputPath) + ": " +

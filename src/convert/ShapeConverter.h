@@ -5,6 +5,7 @@
 #include "convert/ConversionRequest.h"
 #include "diag/Diagnostics.h"
 #include "platform/Platform.h"
+#include "shapefile/MappedFile.h"
 
 namespace quillmap {
 
@@ -19,6 +20,9 @@ class ShapeConverter {
 
  private:
   bool writeDocument(platform::Handle output);
+  // Maps a whole file read-only; an empty file maps to no bytes. False,
+  // with the reason reported, when it cannot be opened.
+  bool mapWhole(MappedFile& file, const std::string& path, const char* what);
 
   const ConversionRequest& request_;
   Diagnostics& diagnostics_;

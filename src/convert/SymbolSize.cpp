@@ -27,14 +27,6 @@ double RadiusScale::radius(double value) const {
   return maxRadius_ * std::sqrt(std::min(value, largest_) / largest_);
 }
 
-char* writeRadius(char* out, double radius) {
-  char* end = std::to_chars(out, out + kMaxRadiusChars, radius, std::chars_format::fixed, 2).ptr;
-  if (end == out) return out;
-  while (end[-1] == '0') --end;
-  if (end[-1] == '.') --end;
-  return end;
-}
-
 std::vector<std::uint32_t> largestFirstOrder(std::span<const double> values) {
   std::vector<std::uint32_t> order(values.size());
   std::iota(order.begin(), order.end(), 0u);

@@ -26,11 +26,6 @@ class RadiusScale {
   double maxRadius_ = kDefaultMaxRadius;
 };
 
-// A radius for the document: two decimals at most, trailing zeros dropped
-// ("3.5", "20", "0.07"). Writes at most kMaxRadiusChars characters.
-inline constexpr int kMaxRadiusChars = 24;
-char* writeRadius(char* out, double radius);
-
 // The order circles are drawn in: by value from the largest, equal values
 // in record order, and records without a positive value last, in record
 // order. `values[i]` is record i's value (NaN for none).

@@ -47,6 +47,7 @@ bool isKnownShapeType(std::int32_t type) {
 
 std::int32_t fileCode(Bytes file) { return loadBigInt32(file.data()); }
 std::int32_t fileLengthWords(Bytes file) { return loadBigInt32(file.data() + 24); }
+std::int32_t fileShapeType(Bytes file) { return loadLittleInt32(file.data() + 32); }
 WorldBox boundingBox(Bytes file) { return loadBox(file.data() + 36); }
 std::int64_t recordsEnd(Bytes file) { return 2 * std::int64_t{fileLengthWords(file)}; }
 

@@ -54,6 +54,8 @@ struct WorldBox {
 // Header fields; `file` must hold the 100-byte header.
 std::int32_t fileCode(Bytes file);
 std::int32_t fileLengthWords(Bytes file);
+// The shape type the header gives for every record.
+std::int32_t fileShapeType(Bytes file);
 WorldBox boundingBox(Bytes file);
 // The header's end of the records in bytes: 2 x its file length in words.
 std::int64_t recordsEnd(Bytes file);

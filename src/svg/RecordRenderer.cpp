@@ -1,5 +1,8 @@
 #include "svg/RecordRenderer.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "text/DecimalText.h"
 #include "text/NumberText.h"
 
@@ -10,6 +13,22 @@ namespace {
 char* append(char* out, std::string_view text) {
   for (char c : text) *out++ = c;
   return out;
+}
+
+// " class='fill-3' fill='…' stroke='…'": the values are checked colours
+// and class tokens, safe to write as they are. Lines take no fill.
+void writeTheme(BlockWriter& writer, const ElementTheme& theme, bool fills) {
+  auto attribute = [&](std::string_view name, std::string_view value) {
+    if (value.empty()) return;
+    writer.writeAscii(name);
+    writer.writeAscii(value);
+    writer.writeAscii("'");
+  };
+  if (fills) {
+    attribute(" class='", theme.classToken);
+    attribute(" fill='", theme.fill);
+  }
+  attribute(" stroke='", theme.stroke);
 }
 
 }  // namespace
@@ -32,13 +51,16 @@ void RecordRenderer::skip(const ShapeRecord& record, WarningKind kind, const std
                            std::to_string(record.offset) + ": " + why + "; skipped");
 }
 
-void RecordRenderer::render(const ShapeRecord& record, BlockWriter& writer) {
+void RecordRenderer::render(const ShapeRecord& record, BlockWriter& writer, const ElementTheme* theme) {
+  theme_ = theme;
   std::optional<std::int32_t> type = shapeType(record);
   if (!type) {
     skip(record, WarningKind::FieldsDoNotFit, "its content is too short to hold a shape type");
     return;
   }
-  switch (shapeKind(*type)) {
+  const ShapeKind kind = shapeKind(*type);
+  if (theme_ && theme_->skipCircle && (kind == ShapeKind::Point || kind == ShapeKind::MultiPoint)) return;
+  switch (kind) {
     case ShapeKind::Point:
       if (std::optional<WorldPoint> point = firstPoint(record)) {
         if (mapped_) {
@@ -62,7 +84,39 @@ void RecordRenderer::render(const ShapeRecord& record, BlockWriter& writer) {
   }
 }
 
+void RecordRenderer::writeThemedCircleEnd(BlockWriter& writer) {
+  char text[kMaxDecimalChars + 8];
+  char* out = append(text, "' r='");
+  // Hundredths, rounded exactly: every build writes the same radius.
+  out = theme_->radius < 0 ? append(out, "1")
+                           : writeDecimal(out, std::llround(std::min(theme_->radius, 1e15) * 100), 2);
+  *out++ = '\'';
+  writer.writeBytes(text, static_cast<std::size_t>(out - text));
+  writeTheme(writer, *theme_, true);
+  writer.writeAscii("/>\r\n");
+}
+
+void RecordRenderer::writePathStart(BlockWriter& writer, bool closed) {
+  if (theme_) {
+    writer.writeAscii("<path");
+    writeTheme(writer, *theme_, closed);
+    writer.writeAscii(" d='");
+  } else {
+    writer.writeAscii("<path d='");
+  }
+}
+
 void RecordRenderer::writeCircle(BlockWriter& writer, PixelPoint pixel) {
+  if (theme_) {
+    char line[2 * kMaxIntChars + 24];
+    char* out = append(line, "<circle cx='");
+    out = writeInt(out, pixel.x);
+    out = append(out, "' cy='");
+    out = writeInt(out, pixel.y);
+    writer.writeBytes(line, static_cast<std::size_t>(out - line));
+    writeThemedCircleEnd(writer);
+    return;
+  }
   // Formatted straight into the block where it fits, as most circles do.
   constexpr std::size_t kRoom = 64;  // the longest circle and writeInt's reach
   char line[kRoom];
@@ -92,6 +146,11 @@ void RecordRenderer::writeMappedCircle(BlockWriter& writer, WorldPoint point) {
   out = writeDecimal(out, pixel.x, grid_.decimals());
   out = append(out, "' cy='");
   out = writeDecimal(out, pixel.y, grid_.decimals());
+  if (theme_) {
+    writer.writeBytes(line, static_cast<std::size_t>(out - line));
+    writeThemedCircleEnd(writer);
+    return;
+  }
   out = append(out, "' r='1'/>\r\n");
   writer.writeBytes(line, static_cast<std::size_t>(out - line));
 }
@@ -137,7 +196,7 @@ void RecordRenderer::writePath(BlockWriter& writer, const ShapeRecord& record,
   PixelRect rect = view_.projectBox(box.xMin, box.yMin, box.xMax, box.yMax);
   if (rect.minX == rect.maxX && rect.minY == rect.maxY) return;  // within one pixel
 
-  writer.writeAscii("<path d='");
+  writePathStart(writer, closed);
   pathBuilder_.write(writer, *poly);
   writer.writeAscii(closed ? "z'/>\r\n" : "'/>\r\n");
 }
@@ -170,7 +229,7 @@ void RecordRenderer::writeMappedPath(BlockWriter& writer, const PolyRecord& poly
   }
   if (!spread) return;
 
-  writer.writeAscii("<path d='");
+  writePathStart(writer, closed);
   pathBuilder_.write(writer, parts_, grid_);
   writer.writeAscii(closed ? "z'/>\r\n" : "'/>\r\n");
 }

@@ -14,6 +14,7 @@
 #include "geometry/ViewTransform.h"
 #include "shapefile/ShapeLayout.h"
 #include "svg/BlockWriter.h"
+#include "svg/ElementTheme.h"
 #include "svg/PathDataBuilder.h"
 
 namespace quillmap {
@@ -29,8 +30,9 @@ class RecordRenderer {
   RecordRenderer(const RecordRenderer&) = delete;
   RecordRenderer& operator=(const RecordRenderer&) = delete;
 
-  // Writes the record's element, if it has one, to `writer`.
-  void render(const ShapeRecord& record, BlockWriter& writer);
+  // Writes the record's element, if it has one, to `writer`, with what a
+  // thematic style adds to it, if any.
+  void render(const ShapeRecord& record, BlockWriter& writer, const ElementTheme* theme = nullptr);
 
  private:
   void writeCircle(BlockWriter& writer, PixelPoint pixel);
@@ -40,6 +42,10 @@ class RecordRenderer {
   void writeMultiPoint(BlockWriter& writer, const ShapeRecord& record);
   void writePath(BlockWriter& writer, const ShapeRecord& record, bool closed);
   void skip(const ShapeRecord& record, WarningKind kind, const std::string& why);
+  // The radius and the theme's attributes of a circle whose centre is
+  // written, and the element's end.
+  void writeThemedCircleEnd(BlockWriter& writer);
+  void writePathStart(BlockWriter& writer, bool closed);
 
   ViewTransform view_;
   WarningSink& warnings_;
@@ -50,6 +56,7 @@ class RecordRenderer {
   PixelGrid grid_;
   std::vector<GeoPoint> points_;  // one part's points, reused
   PartList parts_;
+  const ElementTheme* theme_ = nullptr;  // the record's, during render()
 };
 
 }  // namespace quillmap

@@ -16,8 +16,10 @@ char* append(char* out, std::string_view text) {
 
 }  // namespace
 
-SvgDocumentWriter::SvgDocumentWriter(BlockWriter& writer, const ViewTransform& view)
-    : writer_(writer), view_(view) {
+SvgDocumentWriter::SvgDocumentWriter(BlockWriter& writer, const ViewTransform& view, std::int32_t width,
+                                     std::int32_t height)
+    : writer_(writer), view_(view), width_(width < 0 ? view.width : width),
+      height_(height < 0 ? view.height : height) {
   writeHead();
 }
 
@@ -31,14 +33,14 @@ void SvgDocumentWriter::writeHead() {
 
   char line[4 * kMaxIntChars + 64];
   char* out = append(line, "<svg width=\"");
-  out = writeInt(out, view_.width);
+  out = writeInt(out, width_);
   out = append(out, "\" height=\"");
-  out = writeInt(out, view_.height);
+  out = writeInt(out, height_);
   // The view box lets a page that sizes the image scale the map, not crop it.
   out = append(out, "\" viewBox=\"0 0 ");
-  out = writeInt(out, view_.width);
+  out = writeInt(out, width_);
   *out++ = ' ';
-  out = writeInt(out, view_.height);
+  out = writeInt(out, height_);
   *out++ = '"';
   writer_.writeBytes(line, static_cast<std::size_t>(out - line));
 
@@ -112,5 +114,7 @@ void SvgDocumentWriter::openGroup(const std::u16string& styleText) {
 }
 
 void SvgDocumentWriter::closeGroup() { writer_.writeAscii("</g>"); }
+
+void SvgDocumentWriter::writeMarkup(std::string_view utf8) { writer_.writeAscii(utf8); }
 
 }  // namespace quillmap

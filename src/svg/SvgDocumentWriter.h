@@ -13,8 +13,10 @@ namespace quillmap {
 
 class SvgDocumentWriter {
  public:
-  // Writes the head.
-  SvgDocumentWriter(BlockWriter& writer, const ViewTransform& view);
+  // Writes the head. The document is the view's size, or `width` by
+  // `height` when they are given (a legend beside the map grows it).
+  SvgDocumentWriter(BlockWriter& writer, const ViewTransform& view, std::int32_t width = -1,
+                    std::int32_t height = -1);
   SvgDocumentWriter(const SvgDocumentWriter&) = delete;
   SvgDocumentWriter& operator=(const SvgDocumentWriter&) = delete;
 
@@ -24,6 +26,9 @@ class SvgDocumentWriter {
   void writeMapMetadata(const MapSettings& map, const PixelGrid& grid);
   void openGroup(const std::u16string& styleText);
   void closeGroup();
+  // Markup of its own between the parts: the <style> element after the
+  // head, the legend after the group. Written as it is.
+  void writeMarkup(std::string_view utf8);
   // Writes "</svg>" and everything the block writer still holds.
   void finish();
 
@@ -32,6 +37,8 @@ class SvgDocumentWriter {
 
   BlockWriter& writer_;
   const ViewTransform& view_;
+  std::int32_t width_;
+  std::int32_t height_;
 };
 
 }  // namespace quillmap

@@ -45,7 +45,13 @@ const char kUsage[] =
     "\t-proj=xxx 'xxx' means map projection: none (default), equirect, mercator,\n"
     "\t\talbers, lambert, equalearth or orthographic, with :lon0=,lat0=,lat1=,lat2=.\n"
     "\t-bbox=xmin,ymin,xmax,ymax means the part of the map to draw, in input units.\n"
-    "\t-precision=n 'n' means decimals of pixel coordinates, 0 to 3.\n";
+    "\t-precision=n 'n' means decimals of pixel coordinates, 0 to 3.\n"
+    "\t-fillfield=F, -strokefield=F: each record's fill or stroke colour from field F.\n"
+    "\t-fillby=F: a colour class per record from field F: numbers by -classes=N (5, 2 to 12)\n"
+    "\t  and -breaks=quantile|equal|natural|10,20,50, text by value; -palette=YlOrRd (a ColorBrewer\n"
+    "\t  scheme) or #hex,#hex,..., -reverse=1.\n"
+    "\t-radius=N: the circle radius (1); -radiusfield=F, -radiusmax=N (20): circle areas from F.\n"
+    "\t-css=FILE: a stylesheet embedded in the document; -legend=1: a legend beside the map.\n";
 const char kSuccess[] = "Conver shp to svg successful.\n";
 const char kFailure[] = "Conver shp to svg failed.\n";
 
@@ -139,7 +145,7 @@ TEST(Driver, UsageTextByteForByte) {
   std::ostringstream out;
   printUsage(out);
   EXPECT_EQ(out.str(), kUsage);
-  EXPECT_EQ(lineCount(out.str()), 16u);
+  EXPECT_EQ(lineCount(out.str()), 22u);
 }
 
 // What each command line leads to: the usage text, or a conversion that

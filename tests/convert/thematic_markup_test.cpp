@@ -39,13 +39,7 @@ TEST(SymbolSize, AreaFollowsTheValue) {
   EXPECT_EQ(scale.radius(-5), 0);
   EXPECT_EQ(scale.radius(std::nan("")), 0);
   EXPECT_EQ(RadiusScale(0, 20).radius(5), 0);
-  char buffer[kMaxRadiusChars];
-  auto text = [&](double r) { return std::string(buffer, writeRadius(buffer, r)); };
-  EXPECT_EQ(text(20), "20");
-  EXPECT_EQ(text(3.5), "3.5");
-  EXPECT_EQ(text(0.066), "0.07");
-  EXPECT_EQ(text(0.001), "0");
-  EXPECT_EQ(text(RadiusScale(3, 20).radius(1)), "11.55");
+  EXPECT_NEAR(RadiusScale(3, 20).radius(1), 11.547, 1e-3);
 }
 
 TEST(SymbolSize, LargestFirstThenRecordOrder) {
@@ -63,7 +57,7 @@ TEST(SymbolSize, SampleValuesAreRound) {
 }
 
 TEST(Legend, SitsRightOfTheMapAndGrowsTheDocument) {
-  LegendContent content{"BIR74", {{"fill-0", "248\u20131,207"}, {"fill-1", "1,208\u20132,000"}}, {}};
+  LegendContent content{"BIR74", {{"fill-0", "248\u20131,207"}, {"fill-1", "1,208\u20132,000"}}, {}, ""};
   LegendPlacement placement = placeLegend(content, 600, 30);
   EXPECT_EQ(placement.box.x, 600 + kLegendGap);
   EXPECT_EQ(placement.box.y, kLegendGap);
@@ -83,26 +77,26 @@ TEST(Legend, TextWidthsFollowTheFace) {
 }
 
 TEST(Legend, MarkupEscapesLabelsAndUsesTheClassTokens) {
-  LegendContent content{"<b>'land'</b>", {{"fill-0", "Forest & <Park>"}, {"fill-nodata", "no data"}}, {}};
+  LegendContent content{"<b>'land'</b>", {{"fill-0", "Forest & <Park>"}, {"fill-nodata", "no data"}}, {}, ""};
   LegendPlacement placement = placeLegend(content, 100, 100);
-  std::string markup = legendMarkup(content, placement.box, "#000000");
+  std::string markup = legendMarkup(content, placement.box);
   EXPECT_EQ(markup.rfind("<g class='legend' font-family='sans-serif' font-size='12' fill='#000000'>\r\n", 0), 0u);
   EXPECT_NE(markup.find(">&#60;b&#62;&#39;land&#39;&#60;/b&#62;</text>"), std::string::npos);
   EXPECT_NE(markup.find(">Forest &#38; &#60;Park&#62;</text>"), std::string::npos);
-  EXPECT_NE(markup.find("<rect x='110' y='31' width='18' height='12' class='fill-0' stroke='#000000'"), std::string::npos);
+  EXPECT_NE(markup.find("<rect x='110' y='31' width='18' height='12' class='fill-0' stroke='#333333'"), std::string::npos);
   EXPECT_NE(markup.find("class='fill-nodata'"), std::string::npos);
   EXPECT_EQ(markup.find("<b>"), std::string::npos);
   EXPECT_EQ(markup.substr(markup.size() - 6), "</g>\r\n");
 }
 
 TEST(Legend, SampleCirclesAreNestedOnOneBaseline) {
-  LegendContent content{"", {}, {{20, "1,000"}, {10, "250"}}};
+  LegendContent content{"", {}, {{20, "1,000"}, {10, "250"}}, ""};
   LegendPlacement placement = placeLegend(content, 50, 50);
   EXPECT_GE(placement.box.width, 40);
-  std::string markup = legendMarkup(content, placement.box, "#000000");
+  std::string markup = legendMarkup(content, placement.box);
   // Both touch the bottom at y = 10 + 40: centres at 30 and 40.
-  EXPECT_NE(markup.find("<circle cx='80' cy='30' r='20' fill='none' stroke='#000000'/>"), std::string::npos);
-  EXPECT_NE(markup.find("<circle cx='80' cy='40' r='10' fill='none' stroke='#000000'/>"), std::string::npos);
+  EXPECT_NE(markup.find("<circle cx='80' cy='30' r='20' fill='none' stroke='#333333'/>"), std::string::npos);
+  EXPECT_NE(markup.find("<circle cx='80' cy='40' r='10' fill='none' stroke='#333333'/>"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Makes the README's pictures with the program itself, rendered by librsvg:
+#   bash docs/make_pictures.sh build/quillmap
+set -euo pipefail
+quillmap=${1:-build/quillmap}
+cd "$(dirname "$0")/.."
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+data=tests/data/real
+"$quillmap" -shp=$data/sf_nc/sf_nc -svg="$tmp/choropleth.svg" -width=600 \
+  -fillby=BIR74 -breaks=natural -legend=1 -strokecolor=#ffffff -strokewidth=0.5
+"$quillmap" -shp=$data/conv_sf_test3_towns/conv_sf_test3_towns -svg="$tmp/symbols.svg" -width=360 \
+  -radiusfield=Peoples -radiusmax=18 -fillcolor=#3182bd -strokecolor=#ffffff -strokewidth=0.5 -legend=1
+for name in choropleth symbols; do
+  rsvg-convert -b white "$tmp/$name.svg" -o "$tmp/$name.png"
+  # 64 colours are plenty for flat fills and keep the files small.
+  /usr/bin/python3 -c 'import sys; from PIL import Image
+Image.open(sys.argv[1]).convert("RGB").quantize(64).save(sys.argv[2], optimize=True)' "$tmp/$name.png" "docs/$name.png"
+done

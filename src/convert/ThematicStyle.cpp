@@ -1,0 +1,361 @@
+#include "convert/ThematicStyle.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "convert/Palette.h"
+#include "convert/Stylesheet.h"
+#include "convert/SymbolSize.h"
+#include "shapefile/ShapeLayout.h"
+#include "text/CssColor.h"
+
+namespace quillmap {
+namespace {
+
+constexpr std::int16_t kNoData = -2;
+constexpr std::size_t kListedRecords = 5;
+
+// "records 3, 7, 12 and 4 more"
+std::string recordList(const std::vector<std::uint64_t>& first, std::uint64_t count) {
+  std::string text = count == 1 ? "record " : "records ";
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += std::to_string(first[i]);
+  }
+  if (count > first.size()) text += " and " + std::to_string(count - first.size()) + " more";
+  return text;
+}
+
+// Counts records for one summed warning.
+struct Tally {
+  std::uint64_t count = 0;
+  std::vector<std::uint64_t> first;
+  void add(std::uint64_t position) {
+    if (first.size() < kListedRecords) first.push_back(position + 1);
+    ++count;
+  }
+};
+
+std::optional<std::size_t> findField(const AttributeTable& table, const char* option, const std::string& name,
+                                     std::string& why) {
+  std::optional<std::size_t> field = table.findField(name);
+  if (!field) {
+    why = std::string("-") + option + "=" + name + ": the table has no such field; its fields are " +
+          table.fieldList();
+  } else if (table.fields()[*field].type == FieldType::Unread) {
+    why = std::string("-") + option + "=" + name + ": a field of type " + table.fields()[*field].typeCode +
+          " is not read";
+    field.reset();
+  }
+  return field;
+}
+
+bool drawsFill(std::int32_t shapeType) {
+  const ShapeKind kind = shapeKind(shapeType);
+  return kind == ShapeKind::Point || kind == ShapeKind::MultiPoint || kind == ShapeKind::Polygon;
+}
+
+bool drawsCircles(std::int32_t shapeType) {
+  const ShapeKind kind = shapeKind(shapeType);
+  return kind == ShapeKind::Point || kind == ShapeKind::MultiPoint;
+}
+
+std::string paletteNames() {
+  std::string names;
+  for (const PaletteScheme& scheme : allPalettes()) {
+    if (!names.empty()) names += ", ";
+    names += scheme.name;
+  }
+  return names;
+}
+
+}  // namespace
+
+std::string_view ThematicStyle::ColorColumn::at(std::uint64_t row) const {
+  if (row + 1 >= start.size()) return {};
+  const std::size_t begin = start[static_cast<std::size_t>(row)];
+  const std::size_t end = start[static_cast<std::size_t>(row) + 1];
+  return std::string_view(pool).substr(begin, end - begin);
+}
+
+std::optional<ThematicStyle> ThematicStyle::prepare(const ThemeOptions& options, const AttributeTable* table,
+                                                    std::int32_t shapeType, bool keepEmptyCircles,
+                                                    std::vector<std::string>& warnings, std::string& why) {
+  ThematicStyle style;
+  style.keepEmpty_ = keepEmptyCircles;
+  if (options.radius) {
+    if (!(*options.radius >= 0) || !std::isfinite(*options.radius)) {
+      why = "-radius must be a number of pixels, 0 or more";
+      return std::nullopt;
+    }
+    style.defaultRadius_ = *options.radius;
+  }
+  if (options.needsTable() && table == nullptr) {
+    why = "the thematic options need the attribute table (.dbf), which is missing";
+    return std::nullopt;
+  }
+  const bool fills = drawsFill(shapeType);
+  auto readColors = [&](const char* option, const std::string& name, ColorColumn& column) {
+    std::optional<std::size_t> field = findField(*table, option, name, why);
+    if (!field) return false;
+    Tally bad;
+    std::string value;
+    column.start.push_back(0);
+    for (std::uint64_t row = 0; row < table->rowCount(); ++row) {
+      value.clear();
+      if (table->appendValue(value, row, *field)) {
+        if (std::optional<std::string_view> color = text::cssColorValue(value)) {
+          column.pool += *color;
+        } else {
+          bad.add(row);
+        }
+      }
+      column.start.push_back(static_cast<std::uint32_t>(column.pool.size()));
+    }
+    if (bad.count > 0) {
+      warnings.push_back(std::string("-") + option + "=" + name + ": " + std::to_string(bad.count) +
+                         (bad.count == 1 ? " value is" : " values are") + " not a colour (" +
+                         recordList(bad.first, bad.count) + "); those elements keep the group's colour");
+    }
+    return true;
+  };
+  if (!options.fillField.empty()) {
+    if (!fills) {
+      warnings.push_back("-fillfield: lines are not filled; the option is left aside");
+    } else if (!readColors("fillfield", options.fillField, style.fillColors_)) {
+      return std::nullopt;
+    }
+  }
+  if (!options.strokeField.empty() && !readColors("strokefield", options.strokeField, style.strokeColors_)) {
+    return std::nullopt;
+  }
+  if (!options.fillBy.empty()) {
+    if (!fills) {
+      warnings.push_back("-fillby: lines are not filled; the option is left aside");
+    } else {
+      std::optional<std::size_t> field = findField(*table, "fillby", options.fillBy, why);
+      if (!field || !style.classify(options, *table, *field, warnings, why)) return std::nullopt;
+    }
+  }
+  if (!options.radiusField.empty()) {
+    if (!drawsCircles(shapeType)) {
+      warnings.push_back("-radiusfield: the file has no points; the option is left aside");
+    } else {
+      std::optional<std::size_t> field = findField(*table, "radiusfield", options.radiusField, why);
+      if (!field) return std::nullopt;
+      if (table->fields()[*field].type != FieldType::Number) {
+        why = "-radiusfield=" + options.radiusField + ": not a number field";
+        return std::nullopt;
+      }
+      if (!style.sizeCircles(options, *table, *field, warnings)) {
+        why = "-radiusmax must be a number of pixels above 0";
+        return std::nullopt;
+      }
+    }
+  }
+  if (!options.legend) style.legend_ = {};
+  return style;
+}
+
+bool ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& table, std::size_t field,
+                             std::vector<std::string>& warnings, std::string& why) {
+  const bool numbers = table.fields()[field].type == FieldType::Number;
+  const std::uint64_t rows = table.rowCount();
+  classOfRow_.assign(static_cast<std::size_t>(rows), kNoData);
+
+  // The colours: a scheme by name or a list by hand.
+  std::optional<std::vector<std::string>> handColors;
+  const PaletteScheme* scheme = nullptr;
+  if (options.palette.empty()) {
+    scheme = &defaultPalette(numbers ? PaletteKind::Sequential : PaletteKind::Qualitative);
+  } else if (options.palette.find_first_of("#(,") != std::string::npos) {
+    std::string bad;
+    handColors = parseColorList(options.palette, &bad);
+    if (!handColors) {
+      why = "-palette: '" + bad + "' is not a CSS colour";
+      return false;
+    }
+  } else if (!(scheme = findPalette(options.palette))) {
+    why = "-palette=" + options.palette + ": no such palette; the ColorBrewer schemes are " + paletteNames() +
+          ", or give colours by hand (-palette=#ffffb2,#fd8d3c,#bd0026)";
+    return false;
+  }
+
+  int classCount = 0;
+  std::vector<std::string> labels;
+  if (numbers) {
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(rows));
+    std::vector<double> rowValue(static_cast<std::size_t>(rows), std::nan(""));
+    for (std::uint64_t row = 0; row < rows; ++row) {
+      std::optional<double> value = table.number(row, field);
+      if (value && std::isfinite(*value)) {
+        rowValue[static_cast<std::size_t>(row)] = *value;
+        values.push_back(*value);
+      }
+    }
+    NumberClasses classes;
+    const std::string& breaks = options.breaks;
+    const bool byHand = !breaks.empty() && breaks != "quantile" && breaks != "equal" && breaks != "natural";
+    if (byHand) {
+      std::string reason;
+      std::optional<NumberClasses> given = parseBreakList(breaks, &reason);
+      if (!given) {
+        why = "-breaks=" + breaks + ": " + reason + " (or quantile, equal, natural)";
+        return false;
+      }
+      classes = *given;
+      if (options.classes && static_cast<int>(*options.classes) != classes.classCount()) {
+        warnings.push_back("-classes is left aside: -breaks gives " + std::to_string(classes.classCount()) +
+                           " classes");
+      }
+    } else {
+      int asked = 5;
+      if (options.classes) {
+        if (!(*options.classes >= kMinClasses && *options.classes <= kMaxClasses) ||
+            *options.classes != std::floor(*options.classes)) {
+          why = "-classes must be a whole number from " + std::to_string(kMinClasses) + " to " +
+                std::to_string(kMaxClasses);
+          return false;
+        }
+        asked = static_cast<int>(*options.classes);
+      } else if (handColors) {
+        asked = std::clamp(static_cast<int>(handColors->size()), kMinClasses, kMaxClasses);
+      }
+      const BreakMethod method = breaks == "equal"     ? BreakMethod::EqualInterval
+                                 : breaks == "natural" ? BreakMethod::Natural
+                                                       : BreakMethod::Quantile;
+      classes = computeClasses(values, method, asked);
+      if (classes.classCount() < asked && !values.empty()) {
+        warnings.push_back("-fillby=" + options.fillBy + ": " + std::to_string(classes.classCount()) +
+                           (classes.classCount() == 1 ? " class" : " classes") + ", not " +
+                           std::to_string(asked) + ": the values do not make more");
+      }
+    }
+    for (std::uint64_t row = 0; row < rows; ++row) {
+      const double value = rowValue[static_cast<std::size_t>(row)];
+      if (!std::isnan(value)) classOfRow_[static_cast<std::size_t>(row)] = static_cast<std::int16_t>(classes.classOf(value));
+    }
+    classCount = classes.classCount();
+    if (!values.empty()) {
+      std::sort(values.begin(), values.end());
+      labels = rangeLabels(classes, values);
+    }
+  } else {
+    if (options.classes || !options.breaks.empty()) {
+      warnings.push_back("-classes and -breaks are left aside: -fillby=" + options.fillBy +
+                         " is not a number field, so each value is a class");
+    }
+    CategoryClasses categories;
+    std::string value;
+    for (std::uint64_t row = 0; row < rows; ++row) {
+      value.clear();
+      if (table.appendValue(value, row, field)) {
+        const int index = categories.add(value);
+        if (index > INT16_MAX) {
+          why = "-fillby=" + options.fillBy + ": more than 32767 distinct values";
+          return false;
+        }
+        classOfRow_[static_cast<std::size_t>(row)] = static_cast<std::int16_t>(index);
+      }
+    }
+    classCount = categories.classCount();
+    labels = categories.values();
+  }
+  anyNoData_ = std::find(classOfRow_.begin(), classOfRow_.end(), kNoData) != classOfRow_.end();
+
+  if (handColors) {
+    colors_ = *handColors;
+    if (static_cast<int>(colors_.size()) < classCount) {
+      warnings.push_back("-palette: " + std::to_string(colors_.size()) + " colours for " +
+                         std::to_string(classCount) + " classes; the colours repeat");
+    }
+    for (std::size_t i = colors_.size(); i < static_cast<std::size_t>(classCount); ++i) {
+      colors_.push_back(colors_[i % handColors->size()]);
+    }
+    colors_.resize(static_cast<std::size_t>(classCount));
+  } else {
+    colors_ = paletteColors(*scheme, classCount);
+    if (paletteRepeats(*scheme, classCount)) {
+      warnings.push_back("-fillby=" + options.fillBy + ": " + std::to_string(classCount) + " values for the " +
+                         std::to_string(scheme->maxClasses()) + " colours of " + std::string(scheme->name) +
+                         "; the colours repeat");
+    }
+  }
+  if (options.reverse) std::reverse(colors_.begin(), colors_.end());
+  for (int i = 0; i < classCount; ++i) tokens_.push_back(fillClassToken(i));
+
+  if (options.legend) {
+    legend_.title = options.fillBy;
+    for (std::size_t i = 0; i < labels.size(); ++i) legend_.swatches.push_back({tokens_[i], labels[i]});
+    if (anyNoData_) legend_.swatches.push_back({std::string(kNoDataToken), "no data"});
+  }
+  return true;
+}
+
+bool ThematicStyle::sizeCircles(const ThemeOptions& options, const AttributeTable& table, std::size_t field,
+                                std::vector<std::string>& warnings) {
+  const double maxRadius = options.radiusMax.value_or(kDefaultMaxRadius);
+  if (!(maxRadius > 0) || !std::isfinite(maxRadius)) return false;
+  const std::uint64_t rows = table.rowCount();
+  radii_.assign(static_cast<std::size_t>(rows), 0);
+  std::vector<double> values(static_cast<std::size_t>(rows), std::nan(""));
+  double largest = 0;
+  double smallest = INFINITY;
+  Tally none;
+  for (std::uint64_t row = 0; row < rows; ++row) {
+    std::optional<double> value = table.number(row, field);
+    if (value && *value > 0 && std::isfinite(*value)) {
+      values[static_cast<std::size_t>(row)] = *value;
+      largest = std::max(largest, *value);
+      smallest = std::min(smallest, *value);
+    } else {
+      none.add(row);
+    }
+  }
+  const RadiusScale scale(largest, maxRadius);
+  for (std::size_t row = 0; row < values.size(); ++row) radii_[row] = scale.radius(values[row]);
+  if (none.count > 0) {
+    warnings.push_back("-radiusfield=" + options.radiusField + ": " + std::to_string(none.count) +
+                       (none.count == 1 ? " record has" : " records have") +
+                       " a zero, negative or missing value (" + recordList(none.first, none.count) +
+                       "); " + (none.count == 1 ? "it draws" : "they draw") + " no circle");
+  }
+  drawOrder_ = largestFirstOrder(values);
+  if (options.legend) {
+    for (double sample : sampleValues(largest, smallest)) {
+      legend_.circles.push_back({scale.radius(sample), numberLabel(sample)});
+    }
+    (legend_.title.empty() ? legend_.title : legend_.circleTitle) = options.radiusField;
+  }
+  return true;
+}
+
+ElementTheme ThematicStyle::forRecord(std::uint64_t position) const {
+  ElementTheme theme;
+  theme.radius = defaultRadius_;
+  if (!classOfRow_.empty()) {
+    const std::int16_t index = position < classOfRow_.size() ? classOfRow_[static_cast<std::size_t>(position)] : kNoData;
+    if (index == kNoData) {
+      theme.classToken = kNoDataToken;
+    } else if (index >= 0) {
+      theme.classToken = tokens_[static_cast<std::size_t>(index)];
+    }
+  }
+  theme.fill = fillColors_.at(position);
+  theme.stroke = strokeColors_.at(position);
+  if (!radii_.empty()) {
+    theme.radius = position < radii_.size() ? radii_[static_cast<std::size_t>(position)] : 0;
+    theme.skipCircle = theme.radius == 0 && !keepEmpty_;
+  }
+  return theme;
+}
+
+std::string ThematicStyle::styleElement(std::string_view userCss) const {
+  std::vector<ClassRule> rules;
+  for (std::size_t i = 0; i < tokens_.size(); ++i) rules.push_back({tokens_[i], colors_[i]});
+  if (anyNoData_) rules.push_back({std::string(kNoDataToken), std::string(kNoDataColor)});
+  return quillmap::styleElement(rules, userCss);
+}
+
+}  // namespace quillmap

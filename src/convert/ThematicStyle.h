@@ -1,0 +1,94 @@
+// A thematic map's styles, worked out once over the attribute table before
+// any element is written: each record's class, its colours from the table,
+// its circle radius, the drawing order of proportional circles, the
+// stylesheet and the legend. Looking up a record's style afterwards is a
+// pure function of its position.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/Classification.h"
+#include "convert/Legend.h"
+#include "shapefile/AttributeTable.h"
+#include "svg/ElementTheme.h"
+
+namespace quillmap {
+
+// The thematic options as given on the command line.
+struct ThemeOptions {
+  std::string fillField;    // -fillfield: a colour per record
+  std::string strokeField;  // -strokefield
+  std::string fillBy;       // -fillby: classes from the field
+  std::optional<double> classes;  // -classes
+  std::string breaks;       // -breaks: quantile (default), equal, natural or "10,20,50"
+  std::string palette;      // -palette: a scheme name or "#hex,#hex,…"
+  bool reverse = false;     // -reverse
+  std::optional<double> radius;     // -radius
+  std::string radiusField;  // -radiusfield
+  std::optional<double> radiusMax;  // -radiusmax
+  std::string cssFile;      // -css
+  bool legend = false;      // -legend
+
+  bool needsTable() const {
+    return !fillField.empty() || !strokeField.empty() || !fillBy.empty() || !radiusField.empty();
+  }
+  bool wanted() const { return needsTable() || radius || !cssFile.empty() || legend; }
+};
+
+class ThematicStyle {
+ public:
+  // Checks the options against the table (null when there is none) and
+  // classifies; none, with the reason in `why`, for an option that cannot
+  // be met (an unknown field or palette, a bad break list). `shapeType` is
+  // the main file's; lines take no fill. `keepEmptyCircles`: an attribute
+  // option asks for one element per record.
+  static std::optional<ThematicStyle> prepare(const ThemeOptions& options, const AttributeTable* table,
+                                              std::int32_t shapeType, bool keepEmptyCircles,
+                                              std::vector<std::string>& warnings, std::string& why);
+
+  // The additions to the element of the record at `position` (0 for the
+  // first record in the file).
+  ElementTheme forRecord(std::uint64_t position) const;
+
+  // The record positions in drawing order, or none for file order:
+  // proportional circles are drawn largest first.
+  const std::vector<std::uint32_t>* drawingOrder() const {
+    return drawOrder_.empty() ? nullptr : &drawOrder_;
+  }
+
+  // The <style> element (rules for the classes, then `userCss`), or empty.
+  std::string styleElement(std::string_view userCss) const;
+  // Empty when no legend was asked for or there is nothing to show.
+  const LegendContent& legend() const { return legend_; }
+
+ private:
+  struct ColorColumn {
+    std::vector<std::uint32_t> start;  // per row; the pool text up to the next start
+    std::string pool;
+    std::string_view at(std::uint64_t row) const;
+  };
+
+  ThematicStyle() = default;
+  bool classify(const ThemeOptions& options, const AttributeTable& table, std::size_t field,
+                std::vector<std::string>& warnings, std::string& why);
+  bool sizeCircles(const ThemeOptions& options, const AttributeTable& table, std::size_t field,
+                   std::vector<std::string>& warnings);
+
+  std::vector<std::int16_t> classOfRow_;  // a class, or kNoData
+  std::vector<std::string> tokens_;       // per class
+  std::vector<std::string> colors_;       // per class
+  bool anyNoData_ = false;
+  ColorColumn fillColors_;
+  ColorColumn strokeColors_;
+  std::vector<double> radii_;  // per row, when sized from a field
+  double defaultRadius_ = -1;
+  bool keepEmpty_ = false;
+  std::vector<std::uint32_t> drawOrder_;
+  LegendContent legend_;
+};
+
+}  // namespace quillmap

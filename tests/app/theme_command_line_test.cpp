@@ -1,0 +1,54 @@
+// The thematic options as the command line reads them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+
+namespace quillmap {
+namespace {
+
+CommandLine parseTheme(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"-shp=a", "-svg=b"});
+  std::vector<const char*> argv{"quillmap"};
+  for (const std::string& a : arguments) argv.push_back(a.c_str());
+  return parseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(ThemeCommandLine, EveryOptionReachesTheRequest) {
+  CommandLine line = parseTheme({"-fillfield=COL", "-StrokeField=EDGE", "/fillby=BIR74", "-classes=7",
+                                 "-breaks=10,20,50", "-palette=#fff,#000", "-reverse=1", "-radius=2.5",
+                                 "-radiusfield=POP", "-radiusmax=30", "-css=map.css", "-legend=1"});
+  ASSERT_EQ(line.action, CommandLine::Action::Convert);
+  const ThemeOptions& t = line.request.theme;
+  EXPECT_EQ(t.fillField, "COL");
+  EXPECT_EQ(t.strokeField, "EDGE");
+  EXPECT_EQ(t.fillBy, "BIR74");
+  EXPECT_EQ(t.classes, 7);
+  EXPECT_EQ(t.breaks, "10,20,50");
+  EXPECT_EQ(t.palette, "#fff,#000");
+  EXPECT_TRUE(t.reverse);
+  EXPECT_EQ(t.radius, 2.5);
+  EXPECT_EQ(t.radiusField, "POP");
+  EXPECT_EQ(t.radiusMax, 30);
+  EXPECT_EQ(t.cssFile, "map.css");
+  EXPECT_TRUE(t.legend);
+  EXPECT_TRUE(line.warnings.empty());
+}
+
+TEST(ThemeCommandLine, DefaultsAndSwitches) {
+  const ThemeOptions none = parseTheme({}).request.theme;
+  EXPECT_FALSE(none.wanted());
+  EXPECT_FALSE(none.classes.has_value());
+  EXPECT_FALSE(none.radius.has_value());
+  EXPECT_FALSE(parseTheme({"-legend=0", "-reverse=0"}).request.theme.legend);
+  CommandLine line = parseTheme({"-classes=five", "-legend=yes"});
+  EXPECT_EQ(line.request.theme.classes, 0);  // refused when the classes are made
+  EXPECT_EQ(line.warnings.size(), 2u);
+  EXPECT_TRUE(parseTheme({"-radius=3"}).request.theme.wanted());
+  EXPECT_FALSE(parseTheme({"-radius=3"}).request.theme.needsTable());
+}
+
+}  // namespace
+}  // namespace quillmap
