@@ -46,12 +46,20 @@ failed=0
 count=0
 for shp in tests/data/real/*/*.shp; do
   name=$(basename "$shp" .shp)
+  # Thematic maps where the table has the fields: classes, sizes, legends.
+  theme=()
+  case $name in
+    sf_nc) theme=("-fillby=BIR74 -breaks=natural -legend=1 -width=600" "-fillby=NAME -legend=1 -proj=albers") ;;
+    spdata_world) theme=("-fillby=gdpPercap -breaks=quantile -classes=7 -palette=RdYlBu -legend=1") ;;
+    conv_sf_test3_towns) theme=("-radiusfield=Peoples -legend=1 -width=800") ;;
+  esac
   # The projections run on the program's own elementary functions, not the
   # C library's, which differ in the last bits between glibc and msvcrt.
   for options in "" "-width=600" "-uom=0.37 -strokewidth=2 -strokecolor=red -fillcolor=#80ff80" \
       "-proj=albers -width=1000" "-proj=lambert -precision=3 -width=1000" \
       "-proj=equalearth:lon0=150 -width=1000 -precision=2" "-proj=mercator -width=1000" \
-      "-proj=orthographic:lon0=-30,lat0=35 -width=1000 -precision=1" "-proj=equirect -precision=0"; do
+      "-proj=orthographic:lon0=-30,lat0=35 -width=1000 -precision=1" "-proj=equirect -precision=0" \
+      "-radius=2.5 -width=600" "${theme[@]}"; do
     # shellcheck disable=SC2086  # the options are separate words
     "$native" -shp="$shp" -svg="$compare/native.svg" $options >/dev/null 2>&1 && a=0 || a=$?
     # shellcheck disable=SC2086

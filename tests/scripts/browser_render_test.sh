@@ -8,7 +8,8 @@ quillmap=$1
 data=$2
 here=$(cd "$(dirname "$0")" && pwd)
 python=/usr/bin/python3
-chromium=/usr/bin/chromium
+# shellcheck source=chromium.sh
+. "$here/chromium.sh"
 [ -x "$chromium" ] || { echo "skipped: $chromium is not installed"; exit 77; }
 command -v rsvg-convert >/dev/null || { echo "skipped: rsvg-convert is not installed"; exit 77; }
 "$python" -c 'import numpy, PIL' 2>/dev/null || { echo "skipped: $python lacks numpy or PIL"; exit 77; }
@@ -16,10 +17,6 @@ compare() { "$python" "$here/raster_compare.py" "$@"; }
 
 out=$(mktemp -d "${PWD}/browser-XXXXXX")
 trap 'rm -rf "$out"' EXIT
-# Chromium's sandbox refuses to run as root, and needs a user namespace
-# otherwise (which a chroot, for one, does not give).
-sandbox=()
-if [ "$(id -u)" = 0 ] || ! unshare -U true 2>/dev/null; then sandbox=(--no-sandbox); fi
 failed=0
 
 # name kind [options]: polygons are filled, lines and points stroked.
@@ -46,15 +43,9 @@ for entry in "${files[@]}"; do
     echo "FAIL $name: librsvg: $(head -3 "$out/$name.rsvg")"; failed=1; continue
   fi
 
-  profile="$out/profile-$name"
-  mkdir "$profile"
-  HOME="$profile" timeout 120 "$chromium" --headless --disable-gpu --disable-quic --no-first-run \
-    --disable-background-networking --disable-component-update --disable-sync \
-    --user-data-dir="$profile" "${sandbox[@]}" --hide-scrollbars --force-device-scale-factor=1 \
-    --window-size="$width,$height" --screenshot="$out/$name.chromium.png" "file://$svg" \
-    </dev/null >"$out/$name.chromium" 2>&1
-  if [ ! -s "$out/$name.chromium.png" ]; then
-    echo "FAIL $name: no screenshot: $(tail -3 "$out/$name.chromium")"; failed=1; continue
+  mkdir "$out/$name"
+  if ! chromium_screenshot "$svg" "$out/$name.chromium.png" "$width" "$height" "$out/$name"; then
+    echo "FAIL $name: no screenshot: $(tail -3 "$out/$name/chromium")"; failed=1; continue
   fi
   # The screenshot is dark ink on the page's white; librsvg's ink is its alpha.
   if compare compare "$kind" "$out/$name.chromium.png" "$out/$name.rsvg.png" --ours-dark --ref-png \
