@@ -143,6 +143,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   if (const std::string* color = options.lookup("fillcolor")) style.fillColor = *color;
 
   readTheme(line, options, request.theme);
+  const std::string themeProblem = request.theme.problem();
 
   ViewSettings& view = request.view;
   if (uom != nullptr) {
@@ -158,7 +159,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     if (width) view.width = readOption(line, "width", *width);
     if (height) view.height = readOption(line, "height", *height);
   }
-  if (!readMapOptions(options, line)) {
+  if (!readMapOptions(options, line) || !themeProblem.empty()) {
+    if (line.error.empty()) line.error = themeProblem;
     line.action = CommandLine::Action::ShowUsage;
     line.exitStatus = kExitUsage;
   }

@@ -71,6 +71,31 @@ std::string paletteNames() {
 
 }  // namespace
 
+std::string ThemeOptions::problem() const {
+  if (radius && !(*radius >= 0 && std::isfinite(*radius))) return "-radius must be a number of pixels, 0 or more";
+  if (radiusMax && !(*radiusMax > 0 && std::isfinite(*radiusMax))) {
+    return "-radiusmax must be a number of pixels above 0";
+  }
+  if (classes && !(*classes >= kMinClasses && *classes <= kMaxClasses && *classes == std::floor(*classes))) {
+    return "-classes must be a whole number from " + std::to_string(kMinClasses) + " to " +
+           std::to_string(kMaxClasses);
+  }
+  if (!palette.empty()) {
+    std::string bad;
+    if (palette.find_first_of("#(,") != std::string::npos) {
+      if (!parseColorList(palette, &bad)) return "-palette: '" + bad + "' is not a CSS colour";
+    } else if (!findPalette(palette)) {
+      return "-palette=" + palette + ": no such palette; the ColorBrewer schemes are " + paletteNames() +
+             ", or give colours by hand (-palette=#ffffb2,#fd8d3c,#bd0026)";
+    }
+  }
+  if (!breaks.empty() && breaks != "quantile" && breaks != "equal" && breaks != "natural") {
+    std::string reason;
+    if (!parseBreakList(breaks, &reason)) return "-breaks=" + breaks + ": " + reason + " (or quantile, equal, natural)";
+  }
+  return {};
+}
+
 std::string_view ThematicStyle::ColorColumn::at(std::uint64_t row) const {
   if (row + 1 >= start.size()) return {};
   const std::size_t begin = start[static_cast<std::size_t>(row)];
@@ -83,13 +108,9 @@ std::optional<ThematicStyle> ThematicStyle::prepare(const ThemeOptions& options,
                                                     std::vector<std::string>& warnings, std::string& why) {
   ThematicStyle style;
   style.keepEmpty_ = keepEmptyCircles;
-  if (options.radius) {
-    if (!(*options.radius >= 0) || !std::isfinite(*options.radius)) {
-      why = "-radius must be a number of pixels, 0 or more";
-      return std::nullopt;
-    }
-    style.defaultRadius_ = *options.radius;
-  }
+  why = options.problem();
+  if (!why.empty()) return std::nullopt;
+  if (options.radius) style.defaultRadius_ = *options.radius;
   if (options.needsTable() && table == nullptr) {
     why = "the thematic options need the attribute table (.dbf), which is missing";
     return std::nullopt;
@@ -147,10 +168,7 @@ std::optional<ThematicStyle> ThematicStyle::prepare(const ThemeOptions& options,
         why = "-radiusfield=" + options.radiusField + ": not a number field";
         return std::nullopt;
       }
-      if (!style.sizeCircles(options, *table, *field, warnings)) {
-        why = "-radiusmax must be a number of pixels above 0";
-        return std::nullopt;
-      }
+      style.sizeCircles(options, *table, *field, warnings);
     }
   }
   if (!options.legend) style.legend_ = {};
@@ -164,22 +182,18 @@ bool ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
   classOfRow_.assign(static_cast<std::size_t>(rows), kNoData);
 
   // The colours: a scheme by name or a list by hand.
+  // The colours: a scheme by name or a list by hand (both checked by
+  // problem()).
   std::optional<std::vector<std::string>> handColors;
   const PaletteScheme* scheme = nullptr;
-  if (options.palette.empty()) {
-    scheme = &defaultPalette(numbers ? PaletteKind::Sequential : PaletteKind::Qualitative);
-  } else if (options.palette.find_first_of("#(,") != std::string::npos) {
-    std::string bad;
-    handColors = parseColorList(options.palette, &bad);
-    if (!handColors) {
-      why = "-palette: '" + bad + "' is not a CSS colour";
-      return false;
-    }
-  } else if (!(scheme = findPalette(options.palette))) {
-    why = "-palette=" + options.palette + ": no such palette; the ColorBrewer schemes are " + paletteNames() +
-          ", or give colours by hand (-palette=#ffffb2,#fd8d3c,#bd0026)";
-    return false;
+  if (options.palette.find_first_of("#(,") != std::string::npos) {
+    handColors = parseColorList(options.palette);
+  } else {
+    scheme = options.palette.empty()
+                 ? &defaultPalette(numbers ? PaletteKind::Sequential : PaletteKind::Qualitative)
+                 : findPalette(options.palette);
   }
+  if (!handColors && !scheme) return false;
 
   int classCount = 0;
   std::vector<std::string> labels;
@@ -198,12 +212,8 @@ bool ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
     const std::string& breaks = options.breaks;
     const bool byHand = !breaks.empty() && breaks != "quantile" && breaks != "equal" && breaks != "natural";
     if (byHand) {
-      std::string reason;
-      std::optional<NumberClasses> given = parseBreakList(breaks, &reason);
-      if (!given) {
-        why = "-breaks=" + breaks + ": " + reason + " (or quantile, equal, natural)";
-        return false;
-      }
+      std::optional<NumberClasses> given = parseBreakList(breaks);
+      if (!given) return false;
       classes = *given;
       if (options.classes && static_cast<int>(*options.classes) != classes.classCount()) {
         warnings.push_back("-classes is left aside: -breaks gives " + std::to_string(classes.classCount()) +
@@ -212,12 +222,6 @@ bool ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
     } else {
       int asked = 5;
       if (options.classes) {
-        if (!(*options.classes >= kMinClasses && *options.classes <= kMaxClasses) ||
-            *options.classes != std::floor(*options.classes)) {
-          why = "-classes must be a whole number from " + std::to_string(kMinClasses) + " to " +
-                std::to_string(kMaxClasses);
-          return false;
-        }
         asked = static_cast<int>(*options.classes);
       } else if (handColors) {
         asked = std::clamp(static_cast<int>(handColors->size()), kMinClasses, kMaxClasses);
@@ -293,10 +297,9 @@ bool ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
   return true;
 }
 
-bool ThematicStyle::sizeCircles(const ThemeOptions& options, const AttributeTable& table, std::size_t field,
+void ThematicStyle::sizeCircles(const ThemeOptions& options, const AttributeTable& table, std::size_t field,
                                 std::vector<std::string>& warnings) {
   const double maxRadius = options.radiusMax.value_or(kDefaultMaxRadius);
-  if (!(maxRadius > 0) || !std::isfinite(maxRadius)) return false;
   const std::uint64_t rows = table.rowCount();
   radii_.assign(static_cast<std::size_t>(rows), 0);
   std::vector<double> values(static_cast<std::size_t>(rows), std::nan(""));
@@ -328,7 +331,6 @@ bool ThematicStyle::sizeCircles(const ThemeOptions& options, const AttributeTabl
     }
     (legend_.title.empty() ? legend_.title : legend_.circleTitle) = options.radiusField;
   }
-  return true;
 }
 
 ElementTheme ThematicStyle::forRecord(std::uint64_t position) const {

@@ -37,6 +37,9 @@ struct ThemeOptions {
     return !fillField.empty() || !strokeField.empty() || !fillBy.empty() || !radiusField.empty();
   }
   bool wanted() const { return needsTable() || radius || !cssFile.empty() || legend; }
+  // Why the options cannot be met whatever the table holds (a radius
+  // below 0, an unknown palette, a bad break list), or empty.
+  std::string problem() const;
 };
 
 class ThematicStyle {
@@ -75,7 +78,7 @@ class ThematicStyle {
   ThematicStyle() = default;
   bool classify(const ThemeOptions& options, const AttributeTable& table, std::size_t field,
                 std::vector<std::string>& warnings, std::string& why);
-  bool sizeCircles(const ThemeOptions& options, const AttributeTable& table, std::size_t field,
+  void sizeCircles(const ThemeOptions& options, const AttributeTable& table, std::size_t field,
                    std::vector<std::string>& warnings);
 
   std::vector<std::int16_t> classOfRow_;  // a class, or kNoData

@@ -43,11 +43,33 @@ TEST(ThemeCommandLine, DefaultsAndSwitches) {
   EXPECT_FALSE(none.classes.has_value());
   EXPECT_FALSE(none.radius.has_value());
   EXPECT_FALSE(parseTheme({"-legend=0", "-reverse=0"}).request.theme.legend);
-  CommandLine line = parseTheme({"-classes=five", "-legend=yes"});
-  EXPECT_EQ(line.request.theme.classes, 0);  // refused when the classes are made
+  CommandLine line = parseTheme({"-classes=5.0x", "-legend=yes"});
+  EXPECT_EQ(line.request.theme.classes, 5);
   EXPECT_EQ(line.warnings.size(), 2u);
   EXPECT_TRUE(parseTheme({"-radius=3"}).request.theme.wanted());
   EXPECT_FALSE(parseTheme({"-radius=3"}).request.theme.needsTable());
+}
+
+TEST(ThemeCommandLine, ValuesNoTableCouldMeetAreUsageErrors) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* error;
+  } cases[] = {
+      {{"-fillby=A", "-classes=13"}, "-classes must be a whole number from 2 to 12"},
+      {{"-fillby=A", "-classes=2.5"}, "-classes must be a whole number from 2 to 12"},
+      {{"-fillby=A", "-palette=Rainbow"}, "-palette=Rainbow: no such palette; the ColorBrewer schemes are YlGn,"},
+      {{"-fillby=A", "-palette=#fff,#12"}, "-palette: '#12' is not a CSS colour"},
+      {{"-fillby=A", "-breaks=jenks"}, "-breaks=jenks: 'jenks' is not a number (or quantile, equal, natural)"},
+      {{"-radius=-1"}, "-radius must be a number of pixels, 0 or more"},
+      {{"-radiusfield=P", "-radiusmax=0"}, "-radiusmax must be a number of pixels above 0"},
+  };
+  for (const Case& c : cases) {
+    CommandLine line = parseTheme(c.arguments);
+    EXPECT_EQ(line.action, CommandLine::Action::ShowUsage);
+    EXPECT_EQ(line.exitStatus, 2);
+    EXPECT_EQ(line.error.rfind(c.error, 0), 0u) << line.error;
+  }
+  EXPECT_TRUE(parseTheme({"-fillby=A", "-breaks=natural", "-palette=rdbu", "-classes=12"}).error.empty());
 }
 
 }  // namespace
