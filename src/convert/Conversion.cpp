@@ -237,8 +237,12 @@ RecordSurvey surveyRecords(const ConversionInputs& inputs, const ConversionReque
   MapBounds bounds;
   NullWarningSink quiet;
   RecordWalker walker(inputs.mainFile, quiet, inputs.index);
+  PageReleaser pages(inputs.mainFile, inputs.mainFileMapped);  // memory stays flat here too
   ShapeRecord record;
-  while (walker.next(record)) surveyRecord(record, geometry, points, parts, bounds);
+  while (walker.next(record)) {
+    surveyRecord(record, geometry, points, parts, bounds);
+    pages.passed(record.offset);
+  }
   if (bounds.empty) {
     bounds = projectedBoxBounds({box.xMin, box.yMin, box.xMax, box.yMax}, map.projection);
   }
