@@ -73,5 +73,22 @@ status=${PIPESTATUS[0]}
   fail "redirect: standard output is not the document and the result line"
 [ -L /dev/stdout ] || fail "redirect: /dev/stdout was replaced"
 
+# A projection reads the .prj beside the main file: degrees are drawn, a
+# projected file or one without a .prj and a box beyond the world is
+# refused with the reason, and a projection it does not know stops the run.
+real=$data/real
+run proj-geographic 0 -shp="$real/sf_nc/sf_nc" -svg="$out/nc.svg" -proj=albers
+grep -q "proj='+proj=aea" "$out/nc.svg" || fail "proj-geographic: no projection in the metadata"
+run proj-projected 1 -shp="$real/conv_sf_test3_towns/conv_sf_test3_towns" -svg="$out/towns.svg" -proj=mercator
+grep -q "says the data is already projected: PROJCS \"WGS_1984_UTM_Zone_32N\"" "$out/proj-projected.err" ||
+  fail "proj-projected: $(cat "$out/proj-projected.err")"
+[ -e "$out/towns.svg" ] && fail "proj-projected: a document was written"
+run proj-no-prj 1 -shp="$real/maptools_fylk_val/maptools_fylk_val" -svg="$out/fylk.svg" -proj=equalearth
+grep -q "has no .prj and its box" "$out/proj-no-prj.err" || fail "proj-no-prj: $(cat "$out/proj-no-prj.err")"
+run proj-unknown 2 -shp="$real/sf_nc/sf_nc" -svg="$out/nc2.svg" -proj=robinson
+[ "$(tr -d '\r' <"$out/proj-unknown.err")" = "quillmap: -proj=robinson: unknown projection 'robinson'; one of none, equirect, mercator, albers, lambert, equalearth, orthographic" ] ||
+  fail "proj-unknown: $(cat "$out/proj-unknown.err")"
+[ -s "$out/proj-unknown.out" ] && fail "proj-unknown: standard output: $(cat "$out/proj-unknown.out")"
+
 [ "$failed" = 0 ] && echo "ok"
 exit $failed
