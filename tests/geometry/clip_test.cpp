@@ -31,13 +31,25 @@ double signedArea(const Points& ring) {
 
 const GeoBox kBox{0, 0, 10, 10};
 
+// A line and the pieces that one cut of the Clipper makes of it.
+struct LineCase {
+  const char* what;
+  Points line;
+  std::vector<Points> expected;
+};
+
+template <std::size_t N, typename Cut>
+void expectPieces(const LineCase (&cases)[N], Cut cut) {
+  Clipper clipper;
+  for (const LineCase& c : cases) {
+    PartList out;
+    cut(clipper, c.line, out);
+    EXPECT_EQ(parts(out), c.expected) << c.what;
+  }
+}
+
 TEST(ClipLine, CutsAtTheEdge) {
-  struct Case {
-    const char* what;
-    Points line;
-    std::vector<Points> expected;
-  };
-  const Case cases[] = {
+  const LineCase cases[] = {
       {"entering and leaving", {{-5, 5}, {15, 5}}, {{{0, 5}, {10, 5}}}},
       {"entering, turning inside, leaving",
        {{-4, 2}, {4, 6}, {20, 6}},
@@ -52,12 +64,9 @@ TEST(ClipLine, CutsAtTheEdge) {
       {"along an edge", {{-5, 10}, {15, 10}}, {{{0, 10}, {10, 10}}}},
       {"a diagonal through two corners", {{-1, -1}, {11, 11}}, {{{0, 0}, {10, 10}}}},
   };
-  Clipper clipper;
-  for (const Case& c : cases) {
-    PartList out;
-    clipper.clipLine(c.line, kBox, out);
-    EXPECT_EQ(parts(out), c.expected) << c.what;
-  }
+  expectPieces(cases, [](Clipper& clipper, const Points& line, PartList& out) {
+    clipper.clipLine(line, kBox, out);
+  });
 }
 
 TEST(ClipRing, ClosesAlongTheEdgeAndKeepsHoles) {
@@ -144,12 +153,7 @@ TEST(BoxRelation, SkipsOnlyWhatLiesWhollyOutside) {
 
 TEST(CutAntimeridian, LinesEndOnItInsteadOfCrossingTheMap) {
   // Longitudes relative to the central meridian, before they are wrapped.
-  struct Case {
-    const char* what;
-    Points line;
-    std::vector<Points> expected;
-  };
-  const Case cases[] = {
+  const LineCase cases[] = {
       {"eastward across", {{170, 0}, {190, 10}}, {{{170, 0}, {180, 5}}, {{-180, 5}, {-170, 10}}}},
       {"westward across", {{-175, 0}, {-185, 4}}, {{{180, 2}, {175, 4}}, {{-175, 0}, {-180, 2}}}},
       {"across and back",
@@ -162,12 +166,9 @@ TEST(CutAntimeridian, LinesEndOnItInsteadOfCrossingTheMap) {
       {"far beyond, where a strip more is no number more: left alone",
        {{1e300, 0}, {1e300, 1}}, {{{1e300, 0}, {1e300, 1}}}},
   };
-  Clipper clipper;
-  for (const Case& c : cases) {
-    PartList out;
-    clipper.cutAntimeridian(c.line, false, out);
-    EXPECT_EQ(parts(out), c.expected) << c.what;
-  }
+  expectPieces(cases, [](Clipper& clipper, const Points& line, PartList& out) {
+    clipper.cutAntimeridian(line, false, out);
+  });
 }
 
 TEST(CutAntimeridian, RingsAreSplitAndClosedAlongIt) {
