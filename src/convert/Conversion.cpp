@@ -1,6 +1,7 @@
 #include "convert/Conversion.h"
 
 #include <optional>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -204,6 +205,18 @@ std::optional<MapSettings> resolveMapSettings(const ConversionInputs& inputs,
     if (head.kind != CoordinateSystemKind::Geographic) {
       diagnostics.error(quoted(request.input.prjPath) + " is not a GEOGCS, it begins with '" +
                         head.keyword + "'" + advice);
+      return std::nullopt;
+    }
+    constexpr double kRadiansPerDegree = 0.017453292519943295;
+    if (head.radiansPerUnit != 0 && std::fabs(head.radiansPerUnit / kRadiansPerDegree - 1) > 1e-6) {
+      diagnostics.error(quoted(request.input.prjPath) + " gives angles in " + head.unitName + " (" +
+                        shown(head.radiansPerUnit) + " radians), not degrees" + advice);
+      return std::nullopt;
+    }
+    if (head.primeMeridian != 0) {
+      diagnostics.error(quoted(request.input.prjPath) + " counts longitudes from " +
+                        head.primeMeridianName + " (" + shown(head.primeMeridian) +
+                        "), not from Greenwich" + advice);
       return std::nullopt;
     }
   } else if (!(header.xMin >= -180 && header.xMax <= 180 && header.yMin >= -90 &&

@@ -1,6 +1,7 @@
 #include "geometry/CoordinateSystem.h"
 
 #include <cctype>
+#include <cstdlib>
 
 namespace quillmap {
 
@@ -25,6 +26,62 @@ std::string_view skipBlanks(std::string_view text) {
     text.remove_prefix(1);
   }
   return text;
+}
+
+std::size_t identifierLength(std::string_view text) {
+  std::size_t length = 0;
+  while (length < text.size() &&
+         (std::isalnum(static_cast<unsigned char>(text[length])) || text[length] == '_')) {
+    ++length;
+  }
+  return length;
+}
+
+// KEYWORD["name", number ...: the name and the number after the bracket.
+void readNameAndNumber(std::string_view body, std::string& name, double& number) {
+  body = skipBlanks(body);
+  if (body.empty() || body.front() != '"') return;
+  const std::size_t close = body.find('"', 1);
+  if (close == std::string_view::npos) return;
+  name = printable(body.substr(1, close - 1));
+  body = skipBlanks(body.substr(close + 1));
+  if (body.empty() || body.front() != ',') return;
+  const std::string digits(skipBlanks(body.substr(1)).substr(0, 40));
+  char* end = nullptr;
+  const double value = std::strtod(digits.c_str(), &end);
+  if (end != digits.c_str()) number = value;
+}
+
+// The UNIT, ANGLEUNIT and PRIMEM directly inside the system's brackets;
+// `body` starts after its opening bracket.
+void readGeographicTerms(std::string_view body, CoordinateSystemHead& head) {
+  int depth = 0;
+  bool quoted = false;
+  for (std::size_t i = 0; i < body.size() && depth >= 0; ++i) {
+    const char c = body[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (quoted) {
+      continue;
+    } else if (c == '[' || c == '(') {
+      ++depth;
+    } else if (c == ']' || c == ')') {
+      --depth;
+    } else if (depth == 0 && std::isalpha(static_cast<unsigned char>(c)) &&
+               (i == 0 || !std::isalnum(static_cast<unsigned char>(body[i - 1])))) {
+      const std::size_t length = identifierLength(body.substr(i));
+      const std::string key = upper(body.substr(i, length));
+      std::string_view after = skipBlanks(body.substr(i + length));
+      if (!after.empty() && (after.front() == '[' || after.front() == '(')) {
+        if (key == "UNIT" || key == "ANGLEUNIT") {
+          readNameAndNumber(after.substr(1), head.unitName, head.radiansPerUnit);
+        } else if (key == "PRIMEM") {
+          readNameAndNumber(after.substr(1), head.primeMeridianName, head.primeMeridian);
+        }
+      }
+      i += length - 1;
+    }
+  }
 }
 
 }  // namespace
@@ -63,6 +120,7 @@ CoordinateSystemHead readCoordinateSystemHead(std::string_view wkt) {
     }
     if (key == "GEOGCS" || key == "GEOGCRS") {
       head.kind = CoordinateSystemKind::Geographic;
+      readGeographicTerms(rest, head);
     } else if (key == "PROJCS" || key == "PROJCRS") {
       head.kind = CoordinateSystemKind::Projected;
     }

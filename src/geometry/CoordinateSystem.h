@@ -16,11 +16,20 @@ struct CoordinateSystemHead {
   // "NAD83 / North Carolina"), as far as they read; printable ASCII only.
   std::string keyword;
   std::string name;
+  // Of a geographic system, what its own UNIT (or ANGLEUNIT) and PRIMEM
+  // say, where they are given: radians per angle unit, and the prime
+  // meridian's longitude in that unit with its name.
+  double radiansPerUnit = 0;
+  std::string unitName;
+  double primeMeridian = 0;
+  std::string primeMeridianName;
 };
 
 // Reads the WKT 1 keywords GEOGCS and PROJCS and their WKT 2 forms
 // (GEOGCRS, PROJCRS), in any letter case, after a byte order mark and
-// blanks; a BOUNDCRS is read through to its source.
+// blanks; a BOUNDCRS is read through to its source. A geographic system's
+// own angle unit and prime meridian are read too, so that grads, or
+// longitudes from Paris, are not taken for degrees from Greenwich.
 CoordinateSystemHead readCoordinateSystemHead(std::string_view wkt);
 
 }  // namespace quillmap

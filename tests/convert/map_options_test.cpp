@@ -159,6 +159,10 @@ TEST(Projection, NeedsDegrees) {
       {&degrees, "PROJCS[\"NAD83 / North Carolina\"]", "already projected: PROJCS"},
       {&degrees, "fake[\"srs\"],text", "'in.prj' is not a GEOGCS, it begins with 'fake'"},
       {&degrees, "", "'in.prj' is not a GEOGCS"},
+      {&degrees, "GEOGCS[\"GCS_NTF_Paris\",PRIMEM[\"Greenwich\",0],UNIT[\"Grad\",0.01570796326794897]]",
+       "'in.prj' gives angles in Grad (0.015708 radians), not degrees"},
+      {&degrees, "GEOGCS[\"GCS_NTF_Paris\",PRIMEM[\"Paris\",2.33722917],UNIT[\"Degree\",0.0174532925199433]]",
+       "'in.prj' counts longitudes from Paris (2.33723), not from Greenwich"},
       {&metres, std::nullopt,
        "'in.shp' has no .prj and its box (319224, 3.93467e+06) to (1.30858e+06, 5.21437e+06) is "
        "not within -180 to 180, -90 to 90"},
