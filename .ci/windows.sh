@@ -31,7 +31,8 @@ wine wineboot </dev/null >/dev/null 2>&1
 echo "== the Windows program and its tests (mingw-w64, wine)"
 cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake
 cmake --build build-win32 -j"$jobs"
-ctest --test-dir build-win32 --output-on-failure -j"$jobs"
+ctest --test-dir build-win32 --output-on-failure --no-tests=error -j"$jobs"
+bash tests/list_skipped.sh build-win32
 
 if [ -z "$native" ]; then
   echo "== the native program"
