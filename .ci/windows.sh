@@ -14,6 +14,12 @@ native=${1:-}
 bash .ci/install.sh windows
 [ -n "$native" ] || bash .ci/install.sh build
 
+# Nothing from the caller's environment reaches wine: one locale, no
+# display, no wine settings but ours.
+unset DISPLAY WAYLAND_DISPLAY WINEDLLOVERRIDES WINEDLLPATH WINELOADER WINESERVER LANGUAGE LC_ALL
+while read -r name; do unset "$name"; done < <(compgen -e | grep '^LC_' || true)
+export LANG=C.UTF-8
+
 # A prefix of our own. The server is started first and kept running, and the
 # prefix is created before anything runs in it: otherwise every program
 # waits for wine's services, which also hold on to ctest's output pipe.
