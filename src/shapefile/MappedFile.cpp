@@ -11,7 +11,8 @@ constexpr std::int64_t kGranule = 65536;
 
 std::int64_t roundUpToGranule(std::int64_t n) { return (n + kGranule - 1) & ~(kGranule - 1); }
 
-// The sizes are 32-bit values that wrap as they do in the original C code.
+// The sizes are 32-bit values that wrap modulo 2^32: the read-write mode
+// keeps them as 32-bit sizes by its own rule.
 std::int32_t wrap32(std::int64_t n) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(n));
 }

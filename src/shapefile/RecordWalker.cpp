@@ -68,7 +68,7 @@ bool RecordWalker::next(ShapeRecord& record) {
       endWalk("the record header is cut off by the end of the file");
       return false;
     }
-    const std::int32_t contentWords = loadBigInt32(file_.data() + offset_ + 4);
+    const std::int32_t contentWords = loadBigInt32(file_.data() + offset_ + kContentLengthOffset);
     if (contentWords < 0) {
       std::string why = "its content length " + std::to_string(contentWords) + " is negative";
       if (!resync(why)) endWalk(why);

@@ -45,10 +45,10 @@ bool isKnownShapeType(std::int32_t type) {
          shapeKind(type) != ShapeKind::None;
 }
 
-std::int32_t fileCode(Bytes file) { return loadBigInt32(file.data()); }
-std::int32_t fileLengthWords(Bytes file) { return loadBigInt32(file.data() + 24); }
-std::int32_t fileShapeType(Bytes file) { return loadLittleInt32(file.data() + 32); }
-WorldBox boundingBox(Bytes file) { return loadBox(file.data() + 36); }
+std::int32_t fileCode(Bytes file) { return loadBigInt32(file.data() + kFileCodeOffset); }
+std::int32_t fileLengthWords(Bytes file) { return loadBigInt32(file.data() + kFileLengthOffset); }
+std::int32_t fileShapeType(Bytes file) { return loadLittleInt32(file.data() + kHeaderShapeTypeOffset); }
+WorldBox boundingBox(Bytes file) { return loadBox(file.data() + kHeaderBoxOffset); }
 std::int64_t recordsEnd(Bytes file) { return 2 * std::int64_t{fileLengthWords(file)}; }
 
 std::optional<std::int32_t> shapeType(const ShapeRecord& record) {
@@ -86,7 +86,7 @@ std::optional<WorldBox> box(const ShapeRecord& record) {
   if (!type) return std::nullopt;
   ShapeKind kind = shapeKind(*type);
   if (kind == ShapeKind::None || kind == ShapeKind::Point) return std::nullopt;
-  if (!fits(record.bytes, kBoxOffset, 32)) return std::nullopt;
+  if (!fits(record.bytes, kBoxOffset, kBoxSize)) return std::nullopt;
   return loadBox(record.bytes.data() + kBoxOffset);
 }
 
@@ -96,7 +96,9 @@ std::optional<MultiPointRecord> MultiPointRecord::read(const ShapeRecord& record
   if (!fits(record.bytes, kMultiPointCountOffset, 4)) return std::nullopt;
   std::int32_t count = loadLittleInt32(record.bytes.data() + kMultiPointCountOffset);
   if (count < 0) return std::nullopt;
-  if (!fits(record.bytes, kMultiPointPointsOffset, 16 * std::uint64_t(count))) return std::nullopt;
+  if (!fits(record.bytes, kMultiPointPointsOffset, kPointSize * std::uint64_t(count))) {
+    return std::nullopt;
+  }
   MultiPointRecord multi;
   multi.points_ = record.bytes.data() + kMultiPointPointsOffset;
   multi.count_ = count;
@@ -119,7 +121,7 @@ std::optional<PolyRecord> PolyRecord::read(const ShapeRecord& record, Problem* p
   if (numParts < 0 || numPoints < 0) return refuse(Problem::FieldsDoNotFit);
   std::uint64_t pointsOffset = kPartsOffset + 4 * std::uint64_t(numParts);
   if (!fits(bytes, kPartsOffset, 4 * std::uint64_t(numParts)) ||
-      !fits(bytes, pointsOffset, 16 * std::uint64_t(numPoints))) {
+      !fits(bytes, pointsOffset, kPointSize * std::uint64_t(numPoints))) {
     return refuse(Problem::FieldsDoNotFit);
   }
 

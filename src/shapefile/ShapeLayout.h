@@ -3,6 +3,7 @@
 // accessor reads through bounds checks on the record's own bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -13,6 +14,16 @@ namespace quillmap {
 inline constexpr std::int32_t kShapefileCode = 9994;
 inline constexpr std::uint64_t kHeaderSize = 100;
 inline constexpr std::uint64_t kRecordHeaderSize = 8;
+// In a record header, after the record number; big-endian, in 16-bit words.
+inline constexpr std::uint64_t kContentLengthOffset = 4;
+// Header fields: the file code and length are big-endian, the rest little.
+inline constexpr std::uint64_t kFileCodeOffset = 0;
+inline constexpr std::uint64_t kFileLengthOffset = 24;
+inline constexpr std::uint64_t kHeaderShapeTypeOffset = 32;
+inline constexpr std::uint64_t kHeaderBoxOffset = 36;
+// A point: X then Y, two doubles.
+inline constexpr std::size_t kPointSize = 16;
+inline constexpr std::size_t kBoxSize = 32;
 
 namespace shape_type {
 inline constexpr std::int32_t kNull = 0;
@@ -83,7 +94,7 @@ class MultiPointRecord {
 
   std::int32_t pointCount() const { return count_; }
   WorldPoint point(std::int32_t i) const {
-    const std::uint8_t* p = points_ + 16 * static_cast<std::size_t>(i);
+    const std::uint8_t* p = points_ + kPointSize * static_cast<std::size_t>(i);
     return {loadDouble(p), loadDouble(p + 8)};
   }
 
@@ -109,9 +120,9 @@ class PolyRecord {
   // The number of points of part `i`; 0 outside the parts, and 0 or below
   // for parts whose starts do not increase.
   std::int32_t partPointCount(std::int32_t i) const;
-  // The address of the first point of part `i` (16 bytes a point, X then Y).
+  // The address of the first point of part `i` (kPointSize bytes a point).
   const std::uint8_t* partPoints(std::int32_t i) const {
-    return points_ + 16 * static_cast<std::size_t>(partStart(i));
+    return points_ + kPointSize * static_cast<std::size_t>(partStart(i));
   }
 
  private:

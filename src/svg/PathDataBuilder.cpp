@@ -104,7 +104,7 @@ bool PathDataBuilder::loadPart(std::int32_t count, const std::uint8_t* points) {
   auto n = static_cast<std::size_t>(count);
   vertices_.grow(n + 1);  // one more for the restored last point
   PixelPoint* out = vertices_.end;
-  for (std::size_t i = 0; i < n; ++i) out[i] = loadPixel(view_, points + 16 * i);
+  for (std::size_t i = 0; i < n; ++i) out[i] = loadPixel(view_, points + kPointSize * i);
   vertices_.end = out + n;
   return true;
 }

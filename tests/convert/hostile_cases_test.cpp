@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "diag/Diagnostics.h"
+#include "shapefile/ShapeLayout.h"
 #include "support/ConvertBytes.h"
 #include "convert/ShapeConverter.h"
 #include "support/ShapefileBuilder.h"
@@ -460,7 +461,7 @@ std::vector<std::uint8_t> lineFile(std::size_t count, PixelOf pixel) {
   const std::uint64_t contentBytes = 44 + 4 + 16 * std::uint64_t(count);
   std::vector<std::uint8_t> head(8, 0);
   testing::setBigInt32(head, 0, 1);  // record number 1
-  testing::setBigInt32(head, testing::kContentLengthOffset,
+  testing::setBigInt32(head, kContentLengthOffset,
                        static_cast<std::int32_t>(contentBytes / 2));
   putInt32(head, 3);
   for (double v : {0.0, -yMax, xMax, 0.0}) putDouble(head, v);
@@ -476,7 +477,7 @@ std::vector<std::uint8_t> lineFile(std::size_t count, PixelOf pixel) {
     const double xy[2] = {double(p.x), double(-p.y)};
     std::memcpy(out + 16 * k, xy, 16);
   }
-  testing::setBigInt32(file, testing::kFileLengthOffset, static_cast<std::int32_t>(file.size() / 2));
+  testing::setBigInt32(file, kFileLengthOffset, static_cast<std::int32_t>(file.size() / 2));
   return file;
 }
 

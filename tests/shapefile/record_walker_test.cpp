@@ -106,7 +106,7 @@ struct EndedCase {
 
 std::vector<std::uint8_t> withContentLength(std::vector<std::uint8_t> file, std::size_t at,
                                             std::int32_t words) {
-  testing::setBigInt32(file, at + testing::kContentLengthOffset, words);
+  testing::setBigInt32(file, at + kContentLengthOffset, words);
   return file;
 }
 

@@ -23,7 +23,7 @@ using testing::ShapefileBuilder;
 struct OwnedRecord {
   explicit OwnedRecord(const std::vector<std::uint8_t>& content) : storage(8 + content.size()) {
     testing::setBigInt32(storage, 0, 1);
-    testing::setBigInt32(storage, testing::kContentLengthOffset,
+    testing::setBigInt32(storage, kContentLengthOffset,
                          static_cast<std::int32_t>(content.size() / 2));
     std::copy(content.begin(), content.end(), storage.begin() + 8);
     record.bytes = Bytes(storage.data(), storage.size());

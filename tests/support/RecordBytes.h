@@ -40,8 +40,4 @@ inline void setBigInt32(std::vector<std::uint8_t>& out, std::size_t at, std::int
 void putInt32(std::vector<std::uint8_t>& out, std::int32_t value);
 void putDouble(std::vector<std::uint8_t>& out, double value);
 
-// Byte offsets of the header fields the tests rewrite.
-inline constexpr std::size_t kFileLengthOffset = 24;
-inline constexpr std::size_t kContentLengthOffset = 4;  // within a record header
-
 }  // namespace quillmap::testing
