@@ -85,13 +85,14 @@ void BM_PathText(benchmark::State& state) {
   const WorldPoints points = randomJumps(n);
   PathDataBuilder builder(unitView());
   NullBlockWriter writer;
+  detail::SimplifyScratch scratch;
   std::int64_t steps = 0;
   for (auto _ : state) {
     builder.beginRecord(writer);
     builder.loadPart(points.count(), points.data());
     VertexBuffer& v = builder.vertices();
     auto start = std::chrono::steady_clock::now();
-    builder.simplify(v.begin, v.end - 1, kSimplifyTolerance);
+    detail::simplify({v.begin, v.size()}, kSimplifyTolerance, scratch);
     const double simplifySeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

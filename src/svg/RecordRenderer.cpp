@@ -118,7 +118,7 @@ void RecordRenderer::writeCircle(BlockWriter& writer, PixelPoint pixel) {
     return;
   }
   // Formatted straight into the block where it fits, as most circles do.
-  constexpr std::size_t kRoom = 64;  // the longest circle and writeInt's reach
+  constexpr std::size_t kRoom = 64;  // more than the longest circle, 51 bytes
   char line[kRoom];
   char* const start = writer.room(kRoom);
   char* out = append(start ? start : line, "<circle cx='");

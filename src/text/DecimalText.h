@@ -27,7 +27,7 @@ inline char* writeDecimal(char* out, std::int64_t value, int decimals) {
       value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   std::uint64_t fraction = magnitude % static_cast<std::uint64_t>(unit);
   if (value < 0) *out++ = '-';
-  out = std::to_chars(out, out + 21, magnitude / static_cast<std::uint64_t>(unit)).ptr;
+  out = std::to_chars(out, out + kMaxInt64Chars, magnitude / static_cast<std::uint64_t>(unit)).ptr;
   if (fraction == 0) return out;
   *out++ = '.';
   int digits = decimals;

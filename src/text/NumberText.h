@@ -8,15 +8,20 @@
 
 namespace quillmap {
 
-// Room for any 32-bit integer in decimal.
+// Room for any 32-bit integer in decimal, and for any 64-bit one.
 inline constexpr int kMaxIntChars = 11;
+inline constexpr int kMaxInt64Chars = 20;
 // Room for any double in fixed notation with six decimals.
 inline constexpr int kMaxFixedChars = 320;
 // Room for any double as printf's %g would write it.
 inline constexpr int kMaxGeneralChars = 16;
 
+// Each needs the room its type can take, and no more.
+inline char* writeInt(char* out, std::int32_t value) {
+  return std::to_chars(out, out + kMaxIntChars, value).ptr;
+}
 inline char* writeInt(char* out, std::int64_t value) {
-  return std::to_chars(out, out + 21, value).ptr;
+  return std::to_chars(out, out + kMaxInt64Chars, value).ptr;
 }
 
 // As printf's "%f": fixed notation, six decimals.

@@ -23,6 +23,13 @@ namespace {
 
 using testing::Point;
 using testing::ShapefileBuilder;
+using detail::FarthestPoint;
+using detail::kRemovedMark;
+
+// The points from `first` to `last`, both included.
+std::span<PixelPoint> runOf(PixelPoint* first, PixelPoint* last) {
+  return {first, static_cast<std::size_t>(last - first + 1)};
+}
 
 // World units are pixels: x and y are only truncated.
 ViewTransform identityView() {
@@ -302,7 +309,27 @@ std::vector<PixelPoint> randomPart(std::mt19937& random, Shape shape) {
   return points;
 }
 
-TEST(PathDataBuilder, FarthestPointAgreesWithTheAngleForm) {
+TEST(Simplify, RemoveRepeatsKeepsTheFirstOfEachRun) {
+  struct Case {
+    std::vector<PixelPoint> points;
+    std::vector<PixelPoint> kept;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{{1, 1}}, {{1, 1}}},
+      {{{1, 1}, {1, 1}, {1, 1}}, {{1, 1}}},
+      {{{1, 1}, {2, 1}, {2, 1}, {1, 1}, {1, 1}}, {{1, 1}, {2, 1}, {1, 1}}},
+      {{{0, 0}, {0, 1}, {1, 1}}, {{0, 0}, {0, 1}, {1, 1}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<PixelPoint> points = c.points;
+    std::span<PixelPoint> kept = detail::removeRepeats(points);
+    EXPECT_EQ(kept.data(), points.data());
+    EXPECT_EQ(std::vector<PixelPoint>(kept.begin(), kept.end()), c.kept);
+  }
+}
+
+TEST(Simplify, FarthestPointAgreesWithTheAngleForm) {
   std::mt19937 random(20240511);
   int compared = 0;
   for (Shape shape : {Shape::SmallGrid, Shape::WideSpread, Shape::Walk}) {
@@ -312,8 +339,8 @@ TEST(PathDataBuilder, FarthestPointAgreesWithTheAngleForm) {
       PixelPoint* last = first + points.size() - 1;
       ReferenceFarthest expected = referenceFarthest(first, last);
       if (ambiguous(expected)) continue;
-      FarthestPoint actual = PathDataBuilder::farthestPoint(first, last);
-      ASSERT_EQ(actual.far, expected.far) << "shape " << int(shape) << " part " << i;
+      FarthestPoint actual = detail::farthestPoint(runOf(first, last));
+      ASSERT_EQ(actual.point, expected.far) << "shape " << int(shape) << " part " << i;
       ASSERT_TRUE(near(actual.distance, expected.best))
           << actual.distance << " vs " << expected.best << ", shape " << int(shape);
       ++compared;
@@ -322,9 +349,9 @@ TEST(PathDataBuilder, FarthestPointAgreesWithTheAngleForm) {
   EXPECT_GT(compared, 2000);  // the comparison is not skipped wholesale
 }
 
-TEST(PathDataBuilder, SimplifyMarksAsTheRecursiveForm) {
+TEST(Simplify, MarksAsTheRecursiveForm) {
   std::mt19937 random(77);
-  PathDataBuilder builder(identityView());
+  detail::SimplifyScratch scratch;
   int compared = 0;
   for (Shape shape : {Shape::SmallGrid, Shape::WideSpread, Shape::Walk}) {
     for (int i = 0; i < 1000; ++i) {
@@ -333,7 +360,7 @@ TEST(PathDataBuilder, SimplifyMarksAsTheRecursiveForm) {
       bool unclear = false;
       referenceSimplify(expected.data(), expected.data() + expected.size() - 1, unclear);
       if (unclear) continue;
-      builder.simplify(actual.data(), actual.data() + actual.size() - 1, kSimplifyTolerance);
+      detail::simplify(actual, kSimplifyTolerance, scratch);
       ASSERT_EQ(actual, expected) << "shape " << int(shape) << " part " << i;
       ++compared;
     }
@@ -349,17 +376,17 @@ void scanSimplify(PixelPoint* first, PixelPoint* last) {
     auto [a, b] = pending.back();
     pending.pop_back();
     if (b - a < 2) continue;
-    FarthestPoint far = PathDataBuilder::farthestPoint(a, b);
-    if (far.distance < kSimplifyTolerance) {
+    FarthestPoint split = detail::farthestPoint(runOf(a, b));
+    if (split.distance < kSimplifyTolerance) {
       for (PixelPoint* p = a + 1; p < b; ++p) p->x = kRemovedMark;
     } else {
-      pending.emplace_back(far.far, b);
-      pending.emplace_back(a, far.far);
+      pending.emplace_back(split.point, b);
+      pending.emplace_back(a, split.point);
     }
   }
 }
 
-TEST(PathDataBuilder, LongRunsMarkAsScanningEveryCandidate) {
+TEST(Simplify, LongRunsMarkAsScanningEveryCandidate) {
   std::mt19937 random(4242);
   std::vector<std::vector<PixelPoint>> runs;
   for (int i = 0; i < 6; ++i) {
@@ -396,20 +423,20 @@ TEST(PathDataBuilder, LongRunsMarkAsScanningEveryCandidate) {
   runs.push_back(spiral);
   runs.push_back(std::vector<PixelPoint>(5000, PixelPoint{3, 3}));  // all at one place
 
-  PathDataBuilder builder(identityView());
+  detail::SimplifyScratch scratch;
   for (std::size_t i = 0; i < runs.size(); ++i) {
     SCOPED_TRACE("run " + std::to_string(i));
     std::vector<PixelPoint> expected = runs[i];
     std::vector<PixelPoint> actual = runs[i];
     scanSimplify(expected.data(), expected.data() + expected.size() - 1);
-    builder.simplify(actual.data(), actual.data() + actual.size() - 1, kSimplifyTolerance);
+    detail::simplify(actual, kSimplifyTolerance, scratch);
     ASSERT_EQ(actual, expected);
   }
 }
 
 // The search through the boxes picks the very point the scan picks, for
 // any stretch of a run: the same distance, and the earliest of equals.
-TEST(PathDataBuilder, BoxSearchPicksThePointTheScanPicks) {
+TEST(Simplify, BoxSearchPicksThePointTheScanPicks) {
   std::mt19937 random(99);
   std::vector<std::vector<PixelPoint>> runs;
   // Points as far from the chord, the later one in a box whose corner
@@ -431,7 +458,7 @@ TEST(PathDataBuilder, BoxSearchPicksThePointTheScanPicks) {
   for (PixelPoint& p : walk) p = at = {at.x + step(random), at.y + step(random)};
   runs.push_back(walk);
 
-  PathDataBuilder builder(identityView());
+  detail::SimplifyScratch scratch;
   int compared = 0;
   for (std::vector<PixelPoint>& run : runs) {
     std::uniform_int_distribution<std::size_t> index(0, run.size() - 1);
@@ -439,9 +466,9 @@ TEST(PathDataBuilder, BoxSearchPicksThePointTheScanPicks) {
       std::size_t a = index(random), b = index(random);
       if (a > b) std::swap(a, b);
       if (i == 0) a = 0, b = run.size() - 1;
-      FarthestPoint scan = PathDataBuilder::farthestPoint(&run[a], &run[b]);
-      FarthestPoint boxes = builder.farthestPointByBoxes(&run[a], &run[b]);
-      ASSERT_EQ(boxes.far, scan.far) << "stretch " << a << ".." << b;
+      FarthestPoint scan = detail::farthestPoint(runOf(&run[a], &run[b]));
+      FarthestPoint boxes = detail::farthestPointByBoxes(runOf(&run[a], &run[b]), scratch);
+      ASSERT_EQ(boxes.point, scan.point) << "stretch " << a << ".." << b;
       ASSERT_EQ(boxes.distance, scan.distance);
       ++compared;
     }
