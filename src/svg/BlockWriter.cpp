@@ -20,7 +20,7 @@ void BlockWriter::passOn(WriteBlock& block) {
   block.cursor = block.data;
 }
 
-WriteBlock* WriteBlock::put(const std::uint8_t* input, std::size_t count, std::size_t& taken) {
+BlockWriter::WriteBlock* BlockWriter::WriteBlock::put(const std::uint8_t* input, std::size_t count, std::size_t& taken) {
   if (cursor == end) owner->passOn(*this);
   std::size_t free = static_cast<std::size_t>(end - cursor);
   if (count < free) {

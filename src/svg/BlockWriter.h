@@ -14,22 +14,7 @@
 
 namespace quillmap {
 
-class BlockWriter;
-
 inline constexpr std::size_t kBlockSize = 8192;
-
-struct WriteBlock {
-  // Takes a prefix of [input, input + count) and returns the block that is
-  // to be current next; `taken` is how many bytes it took.
-  WriteBlock* put(const std::uint8_t* input, std::size_t count, std::size_t& taken);
-  std::size_t used() const { return static_cast<std::size_t>(cursor - data); }
-
-  BlockWriter* owner = nullptr;
-  WriteBlock* partner = nullptr;
-  std::uint8_t data[kBlockSize];
-  std::uint8_t* cursor = data;
-  std::uint8_t* end = data + kBlockSize;
-};
 
 class BlockWriter {
  public:
@@ -56,16 +41,28 @@ class BlockWriter {
   }
   void commit(char* end) { current_->cursor = reinterpret_cast<std::uint8_t*>(end); }
 
+  // The bytes handed to the sink so far.
   std::uint32_t totalWritten() const { return totalWritten_; }
-  std::size_t conversionCapacity() const { return conversionCapacity_; }
-  const WriteBlock* current() const { return current_; }
-  const WriteBlock& blockA() const { return a_; }
 
  protected:
   virtual void writeRaw(const std::uint8_t* bytes, std::size_t count) = 0;
 
  private:
-  friend struct WriteBlock;
+  friend struct BlockWriterProbe;  // the tests look at the blocks
+
+  struct WriteBlock {
+    // Takes a prefix of [input, input + count) and returns the block that
+    // is to be current next; `taken` is how many bytes it took.
+    WriteBlock* put(const std::uint8_t* input, std::size_t count, std::size_t& taken);
+    std::size_t used() const { return static_cast<std::size_t>(cursor - data); }
+
+    BlockWriter* owner = nullptr;
+    WriteBlock* partner = nullptr;
+    std::uint8_t data[kBlockSize];
+    std::uint8_t* cursor = data;
+    std::uint8_t* end = data + kBlockSize;
+  };
+
   void passOn(WriteBlock& block);
 
   WriteBlock a_;

@@ -20,6 +20,16 @@
 #include "svg/BlockWriter.h"
 
 namespace quillmap {
+
+// The blocks behind a writer, which only the tests look at.
+struct BlockWriterProbe {
+  static bool currentIsA(const BlockWriter& writer) { return writer.current_ == &writer.a_; }
+  static std::size_t usedOfA(const BlockWriter& writer) { return writer.a_.used(); }
+  static std::size_t conversionCapacity(const BlockWriter& writer) {
+    return writer.conversionCapacity_;
+  }
+};
+
 namespace {
 
 using Counts = std::vector<std::size_t>;
@@ -102,9 +112,9 @@ TEST(BlockWriter, SwitchesToThePartnerWhenABlockFills) {
   RecordingWriter writer(record);
   std::string bytes = pattern(8191);
   writer.writeBytes(bytes.data(), bytes.size());
-  EXPECT_EQ(writer.current(), &writer.blockA());
+  EXPECT_TRUE(BlockWriterProbe::currentIsA(writer));
   writer.writeBytes("x", 1);
-  EXPECT_NE(writer.current(), &writer.blockA());  // A is full, B is current
+  EXPECT_FALSE(BlockWriterProbe::currentIsA(writer));  // A is full, B is current
   EXPECT_TRUE(record.counts.empty());
 
   // Two blocks in one call come back to A, full.
@@ -112,8 +122,8 @@ TEST(BlockWriter, SwitchesToThePartnerWhenABlockFills) {
   RecordingWriter again(second);
   bytes = pattern(2 * 8192);
   again.writeBytes(bytes.data(), bytes.size());
-  EXPECT_EQ(again.current(), &again.blockA());
-  EXPECT_EQ(again.blockA().used(), 8192u);
+  EXPECT_TRUE(BlockWriterProbe::currentIsA(again));
+  EXPECT_EQ(BlockWriterProbe::usedOfA(again), 8192u);
   EXPECT_TRUE(second.counts.empty());
 }
 
@@ -121,15 +131,15 @@ TEST(BlockWriter, ConversionStorageGrowsOnlyWhenFourTimesTheCountExceedsIt) {
   SinkRecord record;
   RecordingWriter writer(record);
   writer.writeText(u"", 0);
-  EXPECT_EQ(writer.conversionCapacity(), 0u);  // nothing allocated
+  EXPECT_EQ(BlockWriterProbe::conversionCapacity(writer), 0u);  // nothing allocated
   writer.writeText(std::u16string(1, u'a'));
-  EXPECT_EQ(writer.conversionCapacity(), 204u);
+  EXPECT_EQ(BlockWriterProbe::conversionCapacity(writer), 204u);
   writer.writeText(std::u16string(51, u'b'));
-  EXPECT_EQ(writer.conversionCapacity(), 204u);
+  EXPECT_EQ(BlockWriterProbe::conversionCapacity(writer), 204u);
   writer.writeText(std::u16string(52, u'c'));
-  EXPECT_EQ(writer.conversionCapacity(), 408u);
+  EXPECT_EQ(BlockWriterProbe::conversionCapacity(writer), 408u);
   writer.writeText(std::u16string(1, u'd'));
-  EXPECT_EQ(writer.conversionCapacity(), 408u);  // never shrinks
+  EXPECT_EQ(BlockWriterProbe::conversionCapacity(writer), 408u);  // never shrinks
   writer.flushAll();
   EXPECT_EQ(record.bytes, "a" + std::string(51, 'b') + std::string(52, 'c') + "d");
 }
