@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "diag/Diagnostics.h"
 #include "convert/Conversion.h"
+#include "support/DocumentGrammar.h"
 #include "svg/BlockWriter.h"
 
 namespace {
@@ -66,11 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (diagnostics.lastError().empty()) broken("a failed conversion without a reason");
     return 0;
   }
-  if (document.substr(0, 5) != "<?xml") broken("the document has no XML declaration");
-  constexpr std::string_view kClose = "</g></svg>";
-  if (document.size() < kClose.size() ||
-      document.substr(document.size() - kClose.size()) != kClose) {
-    broken("the document is not closed");
+  if (const std::string problem = testing::documentProblem(writer.bytes); !problem.empty()) {
+    broken(("the document does not parse: " + problem).c_str());
   }
   // Every element stands for at least 16 bytes of input (a point) and takes
   // at most about 51 characters, so the document cannot outgrow the input

@@ -14,6 +14,7 @@
 
 #include "diag/Diagnostics.h"
 #include "support/ConvertBytes.h"
+#include "support/DocumentGrammar.h"
 #include "shapefile/RecordWalker.h"
 #include "shapefile/ShapeLayout.h"
 #include "support/TempDir.h"
@@ -75,11 +76,7 @@ Outcome convert(const std::uint8_t* data, std::size_t size) {
   const bool ok =
       testing::convertBytes(Bytes(exact.data(), exact.size()), testing::requestFor(), diagnostics, out);
   if (!ok) return out.empty() ? Outcome::Failed : Outcome::Broken;
-  const std::string tail = "</g></svg>";
-  const bool whole = out.size() >= tail.size() &&
-                     out.compare(out.size() - tail.size(), tail.size(), tail) == 0 &&
-                     out.compare(0, 5, "<?xml") == 0;
-  return whole ? Outcome::Document : Outcome::Broken;
+  return testing::documentProblem(out).empty() ? Outcome::Document : Outcome::Broken;
 }
 
 // Reads every record the walk hands out through every accessor, each from
