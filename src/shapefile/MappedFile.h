@@ -3,8 +3,9 @@
 // Read-only mode maps an existing file for reading. Read-write mode opens or
 // creates a file, maps it writable at an address it picks, keeps address
 // space reserved behind the view for growth, and cuts the file at `end` on
-// close. A failed open throws the system's error code (platform::ErrorCode)
-// after releasing everything it acquired.
+// close; the conversion does not use this mode. A failed open throws the
+// system's error code (platform::ErrorCode) after releasing everything it
+// acquired.
 #pragma once
 
 #include <cstdint>

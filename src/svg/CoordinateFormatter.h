@@ -1,4 +1,5 @@
 // The pixel position of a record's first point: x, y, or both as text.
+// The conversion does not use it.
 #pragma once
 
 #include "svg/ElementWriter.h"
