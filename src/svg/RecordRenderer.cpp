@@ -10,11 +10,6 @@ namespace quillmap {
 
 namespace {
 
-char* append(char* out, std::string_view text) {
-  for (char c : text) *out++ = c;
-  return out;
-}
-
 // " class='fill-3' fill='…' stroke='…'": the values are checked colours
 // and class tokens, safe to write as they are. Lines take no fill.
 void writeTheme(BlockWriter& writer, const ElementTheme& theme, bool fills) {
@@ -88,7 +83,7 @@ void RecordRenderer::writeThemedCircleEnd(BlockWriter& writer) {
   char text[kMaxDecimalChars + 8];
   char* out = append(text, "' r='");
   // Hundredths, rounded exactly: every build writes the same radius.
-  out = theme_->radius < 0 ? append(out, "1")
+  out = theme_->radius < 0 ? copyText(out, "1")
                            : writeDecimal(out, std::llround(std::min(theme_->radius, 1e15) * 100), 2);
   *out++ = '\'';
   writer.writeBytes(text, static_cast<std::size_t>(out - text));
@@ -109,9 +104,9 @@ void RecordRenderer::writePathStart(BlockWriter& writer, bool closed) {
 void RecordRenderer::writeCircle(BlockWriter& writer, PixelPoint pixel) {
   if (theme_) {
     char line[2 * kMaxIntChars + 24];
-    char* out = append(line, "<circle cx='");
+    char* out = copyText(line, "<circle cx='");
     out = writeInt(out, pixel.x);
-    out = append(out, "' cy='");
+    out = copyText(out, "' cy='");
     out = writeInt(out, pixel.y);
     writer.writeBytes(line, static_cast<std::size_t>(out - line));
     writeThemedCircleEnd(writer);
@@ -121,11 +116,11 @@ void RecordRenderer::writeCircle(BlockWriter& writer, PixelPoint pixel) {
   constexpr std::size_t kRoom = 64;  // more than the longest circle, 51 bytes
   char line[kRoom];
   char* const start = writer.room(kRoom);
-  char* out = append(start ? start : line, "<circle cx='");
+  char* out = copyText(start ? start : line, "<circle cx='");
   out = writeInt(out, pixel.x);
-  out = append(out, "' cy='");
+  out = copyText(out, "' cy='");
   out = writeInt(out, pixel.y);
-  out = append(out, "' r='1'/>\r\n");
+  out = copyText(out, "' r='1'/>\r\n");
   if (start) {
     writer.commit(out);
   } else {
@@ -142,16 +137,16 @@ void RecordRenderer::writeMappedCircle(BlockWriter& writer, WorldPoint point) {
     return;
   }
   char line[2 * kMaxDecimalChars + 40];
-  char* out = append(line, "<circle cx='");
+  char* out = copyText(line, "<circle cx='");
   out = writeDecimal(out, pixel.x, grid_.decimals());
-  out = append(out, "' cy='");
+  out = copyText(out, "' cy='");
   out = writeDecimal(out, pixel.y, grid_.decimals());
   if (theme_) {
     writer.writeBytes(line, static_cast<std::size_t>(out - line));
     writeThemedCircleEnd(writer);
     return;
   }
-  out = append(out, "' r='1'/>\r\n");
+  out = copyText(out, "' r='1'/>\r\n");
   writer.writeBytes(line, static_cast<std::size_t>(out - line));
 }
 

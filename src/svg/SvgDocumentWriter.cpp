@@ -7,15 +7,6 @@
 
 namespace quillmap {
 
-namespace {
-
-char* append(char* out, std::string_view text) {
-  for (char c : text) *out++ = c;
-  return out;
-}
-
-}  // namespace
-
 SvgDocumentWriter::SvgDocumentWriter(BlockWriter& writer, const ViewTransform& view, std::int32_t width,
                                      std::int32_t height)
     : writer_(writer), view_(view), width_(width < 0 ? view.width : width),
@@ -32,12 +23,12 @@ void SvgDocumentWriter::writeHead() {
   writer_.writeAscii("<?xml version='1.0' encoding='UTF-8'?>\r\n");
 
   char line[4 * kMaxIntChars + 64];
-  char* out = append(line, "<svg width=\"");
+  char* out = copyText(line, "<svg width=\"");
   out = writeInt(out, width_);
-  out = append(out, "\" height=\"");
+  out = copyText(out, "\" height=\"");
   out = writeInt(out, height_);
   // The view box lets a page that sizes the image scale the map, not crop it.
-  out = append(out, "\" viewBox=\"0 0 ");
+  out = copyText(out, "\" viewBox=\"0 0 ");
   out = writeInt(out, width_);
   *out++ = ' ';
   out = writeInt(out, height_);
@@ -49,11 +40,11 @@ void SvgDocumentWriter::writeHead() {
   writer_.writeAscii("<CoordinSpec>\r\n");
 
   char origin[2 * kMaxFixedChars + 32];
-  out = append(origin, "<origin x='");
+  out = copyText(origin, "<origin x='");
   out = writeFixed6(out, view_.originX);
-  out = append(out, "' y='");
+  out = copyText(out, "' y='");
   out = writeFixed6(out, view_.originY);
-  out = append(out, "'/>\r\n");
+  out = copyText(out, "'/>\r\n");
   writer_.writeBytes(origin, static_cast<std::size_t>(out - origin));
 
   writer_.writeAscii("</CoordinSpec>\r\n");

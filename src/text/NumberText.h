@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <string_view>
 #include <system_error>
 
 namespace quillmap {
@@ -22,6 +23,12 @@ inline char* writeInt(char* out, std::int32_t value) {
 }
 inline char* writeInt(char* out, std::int64_t value) {
   return std::to_chars(out, out + kMaxInt64Chars, value).ptr;
+}
+
+// The literal text around the numbers.
+inline char* copyText(char* out, std::string_view text) {
+  for (char c : text) *out++ = c;
+  return out;
 }
 
 // As printf's "%f": fixed notation, six decimals.
