@@ -81,7 +81,7 @@ void RecordRenderer::render(const ShapeRecord& record, BlockWriter& writer, cons
 
 void RecordRenderer::writeThemedCircleEnd(BlockWriter& writer) {
   char text[kMaxDecimalChars + 8];
-  char* out = append(text, "' r='");
+  char* out = copyText(text, "' r='");
   // Hundredths, rounded exactly: every build writes the same radius.
   out = theme_->radius < 0 ? copyText(out, "1")
                            : writeDecimal(out, std::llround(std::min(theme_->radius, 1e15) * 100), 2);
