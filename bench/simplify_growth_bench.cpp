@@ -16,16 +16,16 @@ namespace {
 void simplifyShape(benchmark::State& state, const shapes::Shape& shape) {
   const std::vector<PixelPoint> part = shape.make(static_cast<std::size_t>(state.range(0)));
   std::vector<PixelPoint> run;
-  PathDataBuilder builder(unitView());
+  detail::SimplifyScratch scratch;
   std::size_t kept = 0;
   for (auto _ : state) {
     state.PauseTiming();
     run = part;
     state.ResumeTiming();
-    builder.simplify(run.data(), run.data() + run.size() - 1, kSimplifyTolerance);
+    detail::simplify(run, kSimplifyTolerance, scratch);
     state.PauseTiming();
     kept = 0;
-    for (const PixelPoint& p : run) kept += p.x != kRemovedMark;
+    for (const PixelPoint& p : run) kept += p.x != detail::kRemovedMark;
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
