@@ -163,15 +163,43 @@ std::optional<AttributeFields> AttributeFields::resolve(const AttributeTable& ta
 
 RepeatedIds::RepeatedIds(const AttributeTable& table, const AttributeFields& fields) {
   if (!fields.id) return;
-  std::unordered_map<std::string, std::uint64_t> owners;
-  owners.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(table.rowCount(), 1u << 24)));
+  // The rows by the hash of their id; the values themselves are read again
+  // only where hashes meet, so that this costs 16 bytes a row.
+  struct Entry {
+    std::uint64_t hash;
+    std::uint64_t row;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(static_cast<std::size_t>(table.rowCount()));
   std::string value;
   for (std::uint64_t row = 0; row < table.rowCount(); ++row) {
     value.clear();
     if (!table.appendValue(value, row, *fields.id)) continue;
-    auto [at, inserted] = owners.try_emplace(value, row);
-    if (!inserted) repeats_.emplace_back(row, at->second);
+    entries.push_back({std::hash<std::string>{}(value), row});
   }
+  std::string a;
+  std::string b;
+  auto valueOf = [&](std::string& out, std::uint64_t row) -> const std::string& {
+    out.clear();
+    table.appendValue(out, row, *fields.id);
+    return out;
+  };
+  // Equal ids end up next to each other, the earliest row first.
+  std::sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
+    if (x.hash != y.hash) return x.hash < y.hash;
+    int order = valueOf(a, x.row).compare(valueOf(b, y.row));
+    return order != 0 ? order < 0 : x.row < y.row;
+  });
+  std::size_t first = 0;
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    if (entries[i].hash == entries[first].hash &&
+        valueOf(a, entries[i].row) == valueOf(b, entries[first].row)) {
+      repeats_.emplace_back(entries[i].row, entries[first].row);
+    } else {
+      first = i;
+    }
+  }
+  std::sort(repeats_.begin(), repeats_.end());
 }
 
 std::optional<std::uint64_t> RepeatedIds::ownerOf(std::uint64_t row) const {

@@ -78,9 +78,23 @@ bool isValidUtf8(const std::uint8_t* bytes, std::size_t count) {
   return true;
 }
 
+namespace {
+
+// Appends the ASCII run at `p` whole and returns its end.
+const std::uint8_t* appendAscii(std::string& out, const std::uint8_t* p, const std::uint8_t* end) {
+  const std::uint8_t* run = p;
+  while (p != end && *p < 0x80) ++p;
+  out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+  return p;
+}
+
+}  // namespace
+
 void appendRepairedUtf8(std::string& out, const std::uint8_t* bytes, std::size_t count) {
   const std::uint8_t* end = bytes + count;
   for (const std::uint8_t* p = bytes; p != end;) {
+    p = appendAscii(out, p, end);
+    if (p == end) break;
     std::size_t length = 0;
     std::size_t n = wellFormedPrefix(p, end, length);
     if (n == length) {
@@ -96,24 +110,20 @@ void appendRepairedUtf8(std::string& out, const std::uint8_t* bytes, std::size_t
 
 void appendSingleByte(std::string& out, const SingleBytePage& page, const std::uint8_t* bytes,
                       std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint8_t b = bytes[i];
-    if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-    } else {
-      appendCodePoint(out, page.upperHalf[b - 0x80]);
-    }
+  const std::uint8_t* end = bytes + count;
+  for (const std::uint8_t* p = bytes; p != end; ++p) {
+    p = appendAscii(out, p, end);
+    if (p == end) break;
+    appendCodePoint(out, page.upperHalf[*p - 0x80]);
   }
 }
 
 void appendLatin1(std::string& out, const std::uint8_t* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint8_t b = bytes[i];
-    if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-    } else {
-      appendCodePoint(out, b);
-    }
+  const std::uint8_t* end = bytes + count;
+  for (const std::uint8_t* p = bytes; p != end; ++p) {
+    p = appendAscii(out, p, end);
+    if (p == end) break;
+    appendCodePoint(out, *p);
   }
 }
 

@@ -10,6 +10,14 @@ void appendXmlEscaped(std::string& out, std::string_view utf8) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(utf8.data());
   const std::uint8_t* end = p + utf8.size();
   while (p != end) {
+    // Most text needs nothing: runs of it go in whole.
+    const std::uint8_t* run = p;
+    while (p != end && *p >= 0x20 && *p < 0x80 && *p != '\'' && *p != '"' && *p != '&' &&
+           *p != '<' && *p != '>') {
+      ++p;
+    }
+    if (p != run) out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+    if (p == end) break;
     std::uint8_t b = *p;
     if (b >= 0x80) {
       std::size_t n = utf8SequenceLength(p, end);

@@ -114,6 +114,26 @@ TEST(AttributeMarkup, ElementsCarryIdClassDataAndTitleInThatOrder) {
                 "carry no attributes"}));
 }
 
+TEST(AttributeMarkup, ARepeatedIdStaysWithItsFirstRow) {
+  TableBuilder b;
+  b.field("ID", 'C', 4);
+  for (const char* id : {"b", "a", "b", "a", "a", "", "c", "", "a"}) b.row({id});
+  b.row({"c"}, true);
+  b.row({"c"});
+  auto t = load(b);
+  AttributeOptions options;
+  options.idField = "ID";
+  std::vector<std::string> warnings;
+  std::string why;
+  auto fields = resolve(*t->table, options, warnings, why);
+  ASSERT_TRUE(fields) << why;
+  RepeatedIds repeats(*t->table, *fields);
+  const std::optional<std::uint64_t> owners[] = {{}, {}, 0, 1, 1, {}, {}, {}, 1, {}, 6};
+  for (std::uint64_t row = 0; row < std::size(owners); ++row) {
+    EXPECT_EQ(repeats.ownerOf(row), owners[row]) << "row " << row;
+  }
+}
+
 TEST(AttributeMarkup, NotesOfRunsMergeInRecordOrder) {
   AttributeNotes first;
   first.repeatedIds = 9;
