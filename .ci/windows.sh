@@ -51,7 +51,9 @@ echo "== the same documents from both programs"
 exe=build-win32/quillmap.exe
 failed=0
 count=0
-for shp in tests/data/real/*/*.shp; do
+shps=(tests/data/real/*/*.shp)
+set -f  # the options are split into words, and "*" stays a word
+for shp in "${shps[@]}"; do
   name=$(basename "$shp" .shp)
   # Thematic maps where the table has the fields: classes, sizes, legends.
   theme=()
@@ -66,7 +68,8 @@ for shp in tests/data/real/*/*.shp; do
       "-proj=albers -width=1000" "-proj=lambert -precision=3 -width=1000" \
       "-proj=equalearth:lon0=150 -width=1000 -precision=2" "-proj=mercator -width=1000" \
       "-proj=orthographic:lon0=-30,lat0=35 -width=1000 -precision=1" "-proj=equirect -precision=0" \
-      "-radius=2.5 -width=600" "${theme[@]}"; do
+      "-radius=2.5 -width=600" \
+      "-datafields=*" "-datafields=* -encoding=CP1252 -width=300 -proj=mercator" "${theme[@]}"; do
     # shellcheck disable=SC2086  # the options are separate words
     "$native" -shp="$shp" -svg="$compare/native.svg" $options >/dev/null 2>&1 && a=0 || a=$?
     # shellcheck disable=SC2086
@@ -81,5 +84,6 @@ for shp in tests/data/real/*/*.shp; do
     rm -f "$compare/native.svg" "$compare/windows.svg"
   done
 done
+set +f
 [ "$failed" = 0 ] || exit 1
 echo "== $count documents identical; the Windows stage passed"
