@@ -30,6 +30,42 @@ void warnPartialNumber(CommandLine& line, const char* name, const std::string& t
                           " is used");
 }
 
+// A field list's items; "*" stands for every field.
+void readAttributeOptions(const OptionTable& options, CommandLine& line) {
+  AttributeOptions& attributes = line.request.attributes;
+  auto single = [&](const char* name, std::string& to) {
+    const std::string* value = options.lookup(name);
+    if (value == nullptr) return;
+    std::vector<std::string> items = splitFieldList(*value);
+    if (items.size() == 1) {
+      to = items[0];
+    } else if (items.size() > 1) {
+      line.warnings.push_back(std::string("-") + name + "=" + *value +
+                              " names more than one field; " + items[0] + " is used");
+      to = items[0];
+    }
+  };
+  single("idfield", attributes.idField);
+  single("titlefield", attributes.titleField);
+  if (const std::string* prefix = options.lookup("idprefix")) attributes.idPrefix = *prefix;
+  if (const std::string* list = options.lookup("datafields")) {
+    attributes.dataFields = splitFieldList(*list);
+  }
+  if (const std::string* list = options.lookup("classfield")) {
+    attributes.classFields = splitFieldList(*list);
+  }
+  if (const std::string* encoding = options.lookup("encoding")) attributes.encoding = *encoding;
+  if (!attributes.idPrefix.empty() && attributes.idField.empty()) {
+    line.warnings.push_back("-idprefix is used only with -idfield; it is passed over");
+  }
+  // The theme reads the table's text too.
+  if (attributes.encoding && !attributes.wanted() && !line.request.theme.needsTable()) {
+    line.warnings.push_back(
+        "-encoding is used only with -idfield, -datafields, -titlefield or -classfield; it is "
+        "passed over");
+  }
+}
+
 double readOption(CommandLine& line, const char* name, const std::string& text) {
   double value = 0;
   if (!readNumber(text, value)) warnPartialNumber(line, name, text, value);
@@ -159,6 +195,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     if (width) view.width = readOption(line, "width", *width);
     if (height) view.height = readOption(line, "height", *height);
   }
+  readAttributeOptions(options, line);
   if (!readMapOptions(options, line) || !themeProblem.empty()) {
     if (line.error.empty()) line.error = themeProblem;
     line.action = CommandLine::Action::ShowUsage;

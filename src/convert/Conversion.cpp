@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,25 +113,29 @@ void surveyRecord(const ShapeRecord& record, MapGeometry& geometry, std::vector<
 
 // The table and the thematic styles worked out over it, before the first
 // element. False, with the reason reported, when the options cannot be met.
+// The theme reads the table the attribute options read, when they do, and
+// otherwise one of its own, kept in `own`.
 bool prepareTheme(const ConversionInputs& inputs, const ConversionRequest& request, std::int32_t shapeType,
-                  std::optional<AttributeTable>& table, std::optional<ThematicStyle>& theme,
-                  Diagnostics& diagnostics) {
+                  const RecordAttributes* attributes, std::optional<AttributeTable>& own,
+                  std::optional<ThematicStyle>& theme, Diagnostics& diagnostics) {
   const ThemeOptions& options = request.theme;
   if (!options.wanted()) return true;
   std::string why;
   std::vector<std::string> warnings;
-  if (options.needsTable() && !inputs.table.empty()) {
-    table = AttributeTable::read(inputs.table, why);
-    if (!table) {
+  const AttributeTable* table = attributes != nullptr ? &attributes->table : nullptr;
+  if (table == nullptr && options.needsTable() && !inputs.table.empty()) {
+    std::optional<std::string_view> encoding;
+    if (request.attributes.encoding) encoding = *request.attributes.encoding;
+    own = readDecodedTable(inputs.table, encoding, inputs.tableCodePage, warnings, why);
+    if (!own) {
       diagnostics.error(quoted(request.input.dbfPath) + ": " + why);
       return false;
     }
-    for (const std::string& line : table->warnings()) warnings.push_back(line);
-    if (std::optional<TableEncoding> encoding = chooseEncoding(*table, std::nullopt, std::nullopt, warnings, why)) {
-      table->setEncoding(encoding->codePage);
-    }
+    table = &*own;
   }
-  theme = ThematicStyle::prepare(options, table ? &*table : nullptr, shapeType, false, warnings, why);
+  // With attribute options every record keeps its element, a circle of no
+  // size included.
+  theme = ThematicStyle::prepare(options, table, shapeType, attributes != nullptr, warnings, why);
   for (const std::string& line : warnings) diagnostics.warn(WarningKind::Option, line);
   if (!theme) {
     diagnostics.error(why);
@@ -272,9 +277,26 @@ bool convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
   const ViewTransform view = computeView(survey.bounds, request.view);
   const PixelGrid grid(request.map.precision.value_or(-1));
 
-  std::optional<AttributeTable> table;
+  std::unique_ptr<RecordAttributes> attributes;
+  if (request.attributes.wanted()) {
+    std::vector<std::string> warnings;
+    std::string why;
+    attributes = RecordAttributes::prepare(inputs.table, inputs.tableCodePage, request.attributes,
+                                           warnings, why);
+    for (const std::string& warning : warnings) {
+      diagnostics.warn(WarningKind::Table, quoted(request.input.dbfPath) + ": " + warning);
+    }
+    if (!attributes) {
+      diagnostics.error(quoted(request.input.dbfPath) + ": " + why);
+      return false;
+    }
+  }
+  std::optional<AttributeTable> themeTable;
   std::optional<ThematicStyle> theme;
-  if (!prepareTheme(inputs, request, fileShapeType(file), table, theme, diagnostics)) return false;
+  if (!prepareTheme(inputs, request, fileShapeType(file), attributes.get(), themeTable, theme,
+                    diagnostics)) {
+    return false;
+  }
 
   LegendPlacement legend;
   if (theme) legend = placeLegend(theme->legend(), view.width, view.height);
@@ -283,7 +305,7 @@ bool convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
   if (request.map.any()) document.writeMapMetadata(*map, grid);
   if (theme) document.writeMarkup(theme->styleElement(inputs.stylesheet));
   document.openGroup(request.style.styleText());
-  RecordRenderer renderer(view, *map, grid, diagnostics);
+  RecordRenderer renderer(view, *map, grid, diagnostics, attributes.get());
   RecordWalker walker(file, diagnostics, inputs.index);
   if (theme && theme->drawingOrder()) {
     renderInDrawingOrder(walker, renderer, sink, *theme);
@@ -296,6 +318,11 @@ bool convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
     document.writeMarkup(legendMarkup(theme->legend(), legend.box));
   }
   document.finish();
+  if (attributes) {
+    for (const std::string& line : renderer.attributeNotes().lines(attributes->table.rowCount())) {
+      diagnostics.warn(WarningKind::Table, quoted(request.input.dbfPath) + ": " + line);
+    }
+  }
   diagnostics.finish();
   return true;
 }

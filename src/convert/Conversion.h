@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "convert/ConversionRequest.h"
 #include "diag/Diagnostics.h"
@@ -21,9 +22,10 @@ struct ConversionInputs {
   // The index (.shx), asked for only when the walk meets a record it
   // cannot step over; null for none. SpanIndexSource serves bytes.
   IndexSource* index = nullptr;
-  // The attribute table (.dbf); empty when there is none or it is not
-  // needed.
+  // The attribute table (.dbf), empty when there is none or no option
+  // reads it, and the text of its .cpg file, when there is one.
   Bytes table;
+  std::optional<std::string_view> tableCodePage;
   // The .prj text, when the shapefile has one: a projection needs to know
   // that the coordinates are degrees.
   std::optional<Bytes> coordinateSystem;

@@ -10,6 +10,7 @@
 #include "convert/ThematicStyle.h"
 #include "geometry/ViewSettings.h"
 #include "shapefile/ShapefilePaths.h"
+#include "svg/AttributeMarkup.h"
 
 namespace quillmap {
 
@@ -25,10 +26,10 @@ struct ConversionRequest {
   // Styles from the table: colour classes, colours, circle sizes, a
   // stylesheet and a legend.
   ThemeOptions theme;
-  // Options still to come get a record of their own here: the attributes
-  // taken from the table, the theme (styles by record, classes, legend),
-  // the geometry (projection, zoom box, precision), the output (background,
-  // sizing) and the run (threads, quiet, progress).
+  // The ids, classes, data-* attributes and titles taken from the table.
+  AttributeOptions attributes;
+  // Options still to come get a record of their own here: the output
+  // (background, sizing) and the run (threads, quiet, progress).
 };
 
 }  // namespace quillmap

@@ -1,5 +1,6 @@
 #include "convert/ShapeConverter.h"
 
+#include <algorithm>
 #include <string>
 
 #include "convert/Conversion.h"
@@ -16,6 +17,22 @@ namespace {
 constexpr std::int32_t kReserveBytes = 50000000;
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+// A .cpg file names an encoding in a word or two.
+constexpr std::size_t kMaxCodePageText = 256;
+
+// Maps a file that may be missing; an empty file gives no bytes. False,
+// with the system's reason, when it cannot be opened.
+bool mapSibling(MappedFile& file, const std::string& path, platform::ErrorCode& error) {
+  try {
+    file.open(path.c_str(), true, kReserveBytes);
+  } catch (platform::ErrorCode code) {
+    if (code == platform::kEmptyFileError) return true;
+    error = code;
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -65,9 +82,30 @@ bool ShapeConverter::writeDocument(platform::Handle output) {
     }
     return false;
   }
+  ConversionInputs inputs;
+  // The table is opened only for the options that read it.
+  MappedFile table;
+  MappedFile codePage;
+  std::string codePageText;
+  if (request_.attributes.wanted() || request_.theme.needsTable()) {
+    if (!mapWhole(table, request_.input.dbfPath, "the attribute table ")) return false;
+    inputs.table = table.bytes();
+    // A .cpg file is optional: one that is missing or cannot be read says
+    // nothing about the encoding.
+    platform::ErrorCode error = 0;
+    if (mapSibling(codePage, request_.input.cpgPath, error) && codePage.isOpen()) {
+      Bytes text = codePage.bytes();
+      codePageText.assign(reinterpret_cast<const char*>(text.data()),
+                          std::min(text.size(), kMaxCodePageText));
+      inputs.tableCodePage = codePageText;
+    } else if (error != 0 && error != platform::kFileNotFoundError) {
+      diagnostics_.warn(WarningKind::Table, "cannot read " + quoted(request_.input.cpgPath) +
+                                                ": " + platform::errorText(error) +
+                                                "; it is passed over");
+    }
+  }
   FileBlockWriter writer(output);
   FileIndexSource index(request_.input.shxPath);
-  ConversionInputs inputs;
   // The .prj is read only when a projection needs it; a missing one is none.
   MappedFile prj;
   if (request_.map.projection.kind != ProjectionKind::None) {
@@ -87,9 +125,6 @@ bool ShapeConverter::writeDocument(platform::Handle output) {
   inputs.mainFile = input.bytes();
   inputs.index = &index;
   inputs.mainFileMapped = true;
-  MappedFile table;
-  if (request_.theme.needsTable() && !mapWhole(table, request_.input.dbfPath, "the attribute table ")) return false;
-  inputs.table = table.bytes();
   MappedFile stylesheet;
   if (!request_.theme.cssFile.empty() && !mapWhole(stylesheet, request_.theme.cssFile, "the stylesheet ")) {
     return false;

@@ -6,7 +6,8 @@ namespace {
 
 bool alwaysShown(WarningKind kind) {
   return kind == WarningKind::Option || kind == WarningKind::WalkEnded ||
-         kind == WarningKind::FileLength;
+         kind == WarningKind::FileLength ||
+         kind == WarningKind::Table;
 }
 
 }  // namespace

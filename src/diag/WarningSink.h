@@ -14,6 +14,7 @@ enum class WarningKind {
   IndexResync,     // the walk continued from the index
   Option,          // a command-line value taken in part
   FileLength,      // the header's file length was not used
+  Table,           // the attribute table: how it is read, what it lacks
   Count,           // not a kind: the number of kinds above
 };
 

@@ -280,4 +280,23 @@ std::optional<TableEncoding> chooseEncoding(const AttributeTable& table,
   return TableEncoding{1252, "a guess"};
 }
 
+std::optional<AttributeTable> readDecodedTable(Bytes bytes,
+                                               std::optional<std::string_view> encodingOption,
+                                               std::optional<std::string_view> cpgText,
+                                               std::vector<std::string>& warnings,
+                                               std::string& why) {
+  std::optional<AttributeTable> table = AttributeTable::read(bytes, why);
+  if (!table) return {};
+  for (const std::string& line : table->warnings()) warnings.push_back(line);
+  std::optional<TableEncoding> encoding =
+      chooseEncoding(*table, encodingOption, cpgText, warnings, why);
+  if (!encoding) return {};
+  if (!table->setEncoding(encoding->codePage)) {
+    why = "the system has no converter for the table's encoding " +
+          text::codePageName(encoding->codePage);
+    return {};
+  }
+  return table;
+}
+
 }  // namespace quillmap

@@ -117,4 +117,12 @@ std::optional<TableEncoding> chooseEncoding(const AttributeTable& table,
                                             std::optional<std::string_view> cpgText,
                                             std::vector<std::string>& warnings, std::string& why);
 
+// Reads the table and decodes it in the encoding chooseEncoding settles on;
+// the table's own warnings join `warnings`. None, with the reason in `why`.
+std::optional<AttributeTable> readDecodedTable(Bytes bytes,
+                                               std::optional<std::string_view> encodingOption,
+                                               std::optional<std::string_view> cpgText,
+                                               std::vector<std::string>& warnings,
+                                               std::string& why);
+
 }  // namespace quillmap

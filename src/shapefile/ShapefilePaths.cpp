@@ -12,7 +12,7 @@ bool isShpExtension(const std::string& ext) {
          std::tolower(static_cast<unsigned char>(ext[2])) == 'p';
 }
 
-// "shx", "dbf" or "prj" in the letter case of the typed "shp", letter by letter.
+// "shx", "dbf", "prj" or "cpg" in the letter case of the typed "shp", letter by letter.
 std::string siblingExtension(const std::string& typed, const char* sibling) {
   std::string ext = sibling;
   for (std::size_t i = 0; i < 3; ++i) {
@@ -37,11 +37,13 @@ void ShapefilePaths::derivePaths(const std::string& path) {
     shxPath = base + "." + siblingExtension(ext, "shx");
     dbfPath = base + "." + siblingExtension(ext, "dbf");
     prjPath = base + "." + siblingExtension(ext, "prj");
+    cpgPath = base + "." + siblingExtension(ext, "cpg");
   } else {
     shpPath = base + ".shp";
     shxPath = base + ".shx";
     dbfPath = base + ".dbf";
     prjPath = base + ".prj";
+    cpgPath = base + ".cpg";
   }
 }
 

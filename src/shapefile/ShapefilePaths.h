@@ -1,4 +1,5 @@
-// The main file, index and attribute table named by one input argument.
+// The main file, index, attribute table and its code page file named by
+// one input argument.
 #pragma once
 
 #include <string>
@@ -10,6 +11,8 @@ struct ShapefilePaths {
   std::string shxPath;
   std::string dbfPath;
   std::string prjPath;  // the coordinate system's description
+  // The table's code page, when a .cpg file gives it.
+  std::string cpgPath;
 
   // An extension starts at the last "." of the last path component, unless
   // that "." begins the component; one that reads "shp" in any case is kept.

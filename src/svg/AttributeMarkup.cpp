@@ -209,6 +209,20 @@ std::optional<std::uint64_t> RepeatedIds::ownerOf(std::uint64_t row) const {
   return at->second;
 }
 
+std::unique_ptr<RecordAttributes> RecordAttributes::prepare(
+    Bytes tableBytes, std::optional<std::string_view> cpgText, const AttributeOptions& options,
+    std::vector<std::string>& warnings, std::string& why) {
+  std::optional<std::string_view> option;
+  if (options.encoding) option = *options.encoding;
+  std::optional<AttributeTable> table = readDecodedTable(tableBytes, option, cpgText, warnings, why);
+  if (!table) return nullptr;
+  std::optional<AttributeFields> fields = AttributeFields::resolve(*table, options, warnings, why);
+  if (!fields) return nullptr;
+  RepeatedIds repeats(*table, *fields);
+  return std::unique_ptr<RecordAttributes>(
+      new RecordAttributes{std::move(*table), std::move(*fields), std::move(repeats)});
+}
+
 void AttributeNotes::merge(const AttributeNotes& later) {
   for (std::uint64_t number : later.repeatedIdRecords) {
     if (repeatedIdRecords.size() < kListed) repeatedIdRecords.push_back(number);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +81,23 @@ class RepeatedIds {
 
  private:
   std::vector<std::pair<std::uint64_t, std::uint64_t>> repeats_;  // row, owner; by row
+};
+
+// The table and the resolved options, everything the markup of any record
+// is made from; it stays in place while elements are written.
+struct RecordAttributes {
+  AttributeTable table;
+  AttributeFields fields;
+  RepeatedIds repeats;
+
+  // Reads the table, settles its encoding (the option, then `cpgText`, the
+  // .cpg file's text) and resolves the options. None, with the reason in
+  // `why`, when the table cannot be read or names no field asked for.
+  static std::unique_ptr<RecordAttributes> prepare(Bytes tableBytes,
+                                                   std::optional<std::string_view> cpgText,
+                                                   const AttributeOptions& options,
+                                                   std::vector<std::string>& warnings,
+                                                   std::string& why);
 };
 
 // What the markup of a run of records has to say, summed; notes of

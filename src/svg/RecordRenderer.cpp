@@ -28,17 +28,53 @@ void writeTheme(BlockWriter& writer, const ElementTheme& theme, bool fills) {
 
 }  // namespace
 
-RecordRenderer::RecordRenderer(const ViewTransform& view, WarningSink& warnings)
-    : view_(view), warnings_(warnings), pathBuilder_(view), map_(MapSettings{}) {}
+RecordRenderer::RecordRenderer(const ViewTransform& view, WarningSink& warnings,
+                               const RecordAttributes* attributes)
+    : RecordRenderer(view, MapSettings{}, PixelGrid(), warnings, attributes) {}
 
 RecordRenderer::RecordRenderer(const ViewTransform& view, const MapSettings& map,
-                               const PixelGrid& grid, WarningSink& warnings)
+                               const PixelGrid& grid, WarningSink& warnings,
+                               const RecordAttributes* attributes)
     : view_(view),
       warnings_(warnings),
       pathBuilder_(view),
       map_(map),
       grid_(grid) {
   mapped_ = map_.transforms() || !grid_.truncates();
+  if (attributes != nullptr) {
+    markup_.emplace(attributes->table, attributes->fields, attributes->repeats);
+  }
+}
+
+bool RecordRenderer::startMarkup(const ShapeRecord& record, bool fills) {
+  if (!markup_) return false;
+  // Rows go with records by position, which the walk counts from 1.
+  markup_->start(record.number - 1, record.number, notes_);
+  if (theme_) {
+    if (fills && !theme_->classToken.empty()) markup_->addClass(theme_->classToken);
+    if (fills && !theme_->fill.empty()) markup_->addAttribute("fill", theme_->fill);
+    if (!theme_->stroke.empty()) markup_->addAttribute("stroke", theme_->stroke);
+  }
+  return true;
+}
+
+void RecordRenderer::openElement(BlockWriter& writer, std::string_view name) {
+  writer.writeAscii("<");
+  writer.writeAscii(name);
+  writer.writeAscii(markup_->startTagText());
+}
+
+void RecordRenderer::closeElement(BlockWriter& writer, std::string_view name) {
+  const std::string& title = markup_->titleText();
+  if (title.empty()) {
+    writer.writeAscii("/>\r\n");
+    return;
+  }
+  writer.writeAscii(">");
+  writer.writeAscii(title);
+  writer.writeAscii("</");
+  writer.writeAscii(name);
+  writer.writeAscii(">\r\n");
 }
 
 void RecordRenderer::skip(const ShapeRecord& record, WarningKind kind, const std::string& why) {
@@ -59,10 +95,10 @@ void RecordRenderer::render(const ShapeRecord& record, BlockWriter& writer, cons
     case ShapeKind::Point:
       if (std::optional<WorldPoint> point = firstPoint(record)) {
         if (mapped_) {
-          writeMappedCircle(writer, *point);
+          writeMappedCircle(writer, *point, &record);
           return;
         }
-        writeCircle(writer, view_.toPixel(point->x, point->y));
+        writeCircle(writer, view_.toPixel(point->x, point->y), startMarkup(record, true));
       } else {
         skip(record, WarningKind::FieldsDoNotFit, "its point does not fit its content length");
       }
@@ -79,20 +115,38 @@ void RecordRenderer::render(const ShapeRecord& record, BlockWriter& writer, cons
   }
 }
 
-void RecordRenderer::writeThemedCircleEnd(BlockWriter& writer) {
-  char text[kMaxDecimalChars + 8];
-  char* out = copyText(text, "' r='");
+void RecordRenderer::writeCircleText(BlockWriter& writer, std::string_view x, std::string_view y,
+                                     bool marked) {
+  if (marked) {
+    openElement(writer, "circle");
+  } else {
+    writer.writeAscii("<circle");
+  }
+  char text[3 * kMaxDecimalChars + 24];
+  char* out = copyText(text, " cx='");
+  out = copyText(out, x);
+  out = copyText(out, "' cy='");
+  out = copyText(out, y);
+  out = copyText(out, "' r='");
   // Hundredths, rounded exactly: every build writes the same radius.
-  out = theme_->radius < 0 ? copyText(out, "1")
-                           : writeDecimal(out, std::llround(std::min(theme_->radius, 1e15) * 100), 2);
+  out = theme_ == nullptr || theme_->radius < 0
+            ? copyText(out, "1")
+            : writeDecimal(out, std::llround(std::min(theme_->radius, 1e15) * 100), 2);
   *out++ = '\'';
   writer.writeBytes(text, static_cast<std::size_t>(out - text));
-  writeTheme(writer, *theme_, true);
+  if (marked) {
+    closeElement(writer, "circle");
+    return;
+  }
+  if (theme_) writeTheme(writer, *theme_, true);
   writer.writeAscii("/>\r\n");
 }
 
-void RecordRenderer::writePathStart(BlockWriter& writer, bool closed) {
-  if (theme_) {
+void RecordRenderer::writePathStart(BlockWriter& writer, bool closed, bool marked) {
+  if (marked) {
+    openElement(writer, "path");
+    writer.writeAscii(" d='");
+  } else if (theme_) {
     writer.writeAscii("<path");
     writeTheme(writer, *theme_, closed);
     writer.writeAscii(" d='");
@@ -101,15 +155,21 @@ void RecordRenderer::writePathStart(BlockWriter& writer, bool closed) {
   }
 }
 
-void RecordRenderer::writeCircle(BlockWriter& writer, PixelPoint pixel) {
-  if (theme_) {
-    char line[2 * kMaxIntChars + 24];
-    char* out = copyText(line, "<circle cx='");
-    out = writeInt(out, pixel.x);
-    out = copyText(out, "' cy='");
-    out = writeInt(out, pixel.y);
-    writer.writeBytes(line, static_cast<std::size_t>(out - line));
-    writeThemedCircleEnd(writer);
+void RecordRenderer::writePathEnd(BlockWriter& writer, bool closed, bool marked) {
+  if (!marked) {
+    writer.writeAscii(closed ? "z'/>\r\n" : "'/>\r\n");
+    return;
+  }
+  writer.writeAscii(closed ? "z'" : "'");
+  closeElement(writer, "path");
+}
+
+void RecordRenderer::writeCircle(BlockWriter& writer, PixelPoint pixel, bool marked) {
+  if (theme_ || marked) {
+    char x[24];  // writeInt's reach
+    char y[24];
+    writeCircleText(writer, std::string_view(x, static_cast<std::size_t>(writeInt(x, pixel.x) - x)),
+                    std::string_view(y, static_cast<std::size_t>(writeInt(y, pixel.y) - y)), marked);
     return;
   }
   // Formatted straight into the block where it fits, as most circles do.
@@ -128,26 +188,22 @@ void RecordRenderer::writeCircle(BlockWriter& writer, PixelPoint pixel) {
   }
 }
 
-void RecordRenderer::writeMappedCircle(BlockWriter& writer, WorldPoint point) {
+void RecordRenderer::writeMappedCircle(BlockWriter& writer, WorldPoint point,
+                                       const ShapeRecord* record) {
   GeoPoint mapped;
   if (!map_.mapPoint({point.x, point.y}, mapped)) return;
+  const bool marked = record != nullptr && startMarkup(*record, true);
   const PixelPoint pixel = grid_.place(view_, mapped.x, mapped.y);
   if (grid_.truncates()) {
-    writeCircle(writer, pixel);
+    writeCircle(writer, pixel, marked);
     return;
   }
-  char line[2 * kMaxDecimalChars + 40];
-  char* out = copyText(line, "<circle cx='");
-  out = writeDecimal(out, pixel.x, grid_.decimals());
-  out = copyText(out, "' cy='");
-  out = writeDecimal(out, pixel.y, grid_.decimals());
-  if (theme_) {
-    writer.writeBytes(line, static_cast<std::size_t>(out - line));
-    writeThemedCircleEnd(writer);
-    return;
-  }
-  out = copyText(out, "' r='1'/>\r\n");
-  writer.writeBytes(line, static_cast<std::size_t>(out - line));
+  char x[kMaxDecimalChars];
+  char y[kMaxDecimalChars];
+  const char* xEnd = writeDecimal(x, pixel.x, grid_.decimals());
+  const char* yEnd = writeDecimal(y, pixel.y, grid_.decimals());
+  writeCircleText(writer, std::string_view(x, static_cast<std::size_t>(xEnd - x)),
+                  std::string_view(y, static_cast<std::size_t>(yEnd - y)), marked);
 }
 
 void RecordRenderer::writeMultiPoint(BlockWriter& writer, const ShapeRecord& record) {
@@ -161,14 +217,24 @@ void RecordRenderer::writeMultiPoint(BlockWriter& writer, const ShapeRecord& rec
         b && map_.placeRecord({b->xMin, b->yMin, b->xMax, b->yMax}) == BoxRelation::Outside) {
       return;
     }
-    for (std::int32_t i = 0; i < multi->pointCount(); ++i) writeMappedCircle(writer, multi->point(i));
-    return;
   }
-  // Every point is a site of its own.
+  // Every point is a site of its own; with a row they are one element.
+  const bool grouped = startMarkup(record, true);
+  if (grouped) {
+    openElement(writer, "g");
+    writer.writeAscii(">");
+    writer.writeAscii(markup_->titleText());
+    writer.writeAscii("\r\n");
+  }
   for (std::int32_t i = 0; i < multi->pointCount(); ++i) {
     WorldPoint p = multi->point(i);
-    writeCircle(writer, view_.toPixel(p.x, p.y));
+    if (mapped_) {
+      writeMappedCircle(writer, p, nullptr);
+    } else {
+      writeCircle(writer, view_.toPixel(p.x, p.y));
+    }
   }
+  if (grouped) writer.writeAscii("</g>\r\n");
 }
 
 void RecordRenderer::writePath(BlockWriter& writer, const ShapeRecord& record,
@@ -184,19 +250,24 @@ void RecordRenderer::writePath(BlockWriter& writer, const ShapeRecord& record,
     return;
   }
   if (mapped_) {
-    writeMappedPath(writer, *poly, closed);
+    writeMappedPath(writer, record, *poly, closed);
     return;
   }
-  WorldBox box = poly->box();
-  PixelRect rect = view_.projectBox(box.xMin, box.yMin, box.xMax, box.yMax);
-  if (rect.minX == rect.maxX && rect.minY == rect.maxY) return;  // within one pixel
+  // With markup a record keeps its element however small.
+  const bool marked = startMarkup(record, closed);
+  if (!marked) {
+    WorldBox box = poly->box();
+    PixelRect rect = view_.projectBox(box.xMin, box.yMin, box.xMax, box.yMax);
+    if (rect.minX == rect.maxX && rect.minY == rect.maxY) return;  // within one pixel
+  }
 
-  writePathStart(writer, closed);
+  writePathStart(writer, closed, marked);
   pathBuilder_.write(writer, *poly);
-  writer.writeAscii(closed ? "z'/>\r\n" : "'/>\r\n");
+  writePathEnd(writer, closed, marked);
 }
 
-void RecordRenderer::writeMappedPath(BlockWriter& writer, const PolyRecord& poly, bool closed) {
+void RecordRenderer::writeMappedPath(BlockWriter& writer, const ShapeRecord& record,
+                                     const PolyRecord& poly, bool closed) {
   const WorldBox b = poly.box();
   const BoxRelation place = map_.placeRecord({b.xMin, b.yMin, b.xMax, b.yMax});
   if (place == BoxRelation::Outside) return;  // its points are never read
@@ -209,8 +280,15 @@ void RecordRenderer::writeMappedPath(BlockWriter& writer, const PolyRecord& poly
     for (std::int32_t k = 0; k < count; ++k, p += 16) points_.push_back({loadDouble(p), loadDouble(p + 8)});
     map_.addPart(points_, closed, place == BoxRelation::Crossing, parts_);
   }
-  // Nothing drawn, or all of it within one point of the grid: no element.
+  // Nothing drawn, or all of it within one point of the grid: no element,
+  // unless the record carries markup and some of it is on the map.
   if (parts_.partCount() == 0) return;
+  if (startMarkup(record, closed)) {
+    writePathStart(writer, closed, true);
+    pathBuilder_.write(writer, parts_, grid_);
+    writePathEnd(writer, closed, true);
+    return;
+  }
   const GeoPoint start = parts_.part(0).front();
   const PixelPoint first = grid_.place(view_, start.x, start.y);
   bool spread = false;
@@ -224,9 +302,9 @@ void RecordRenderer::writeMappedPath(BlockWriter& writer, const PolyRecord& poly
   }
   if (!spread) return;
 
-  writePathStart(writer, closed);
+  writePathStart(writer, closed, false);
   pathBuilder_.write(writer, parts_, grid_);
-  writer.writeAscii(closed ? "z'/>\r\n" : "'/>\r\n");
+  writePathEnd(writer, closed, false);
 }
 
 }  // namespace quillmap

@@ -2,9 +2,15 @@
 // polyline or polygon, nothing for a record that draws nothing. A record
 // that cannot be read is skipped with a warning. Each renderer has its own
 // path builder, so renderers can work side by side on different records.
+//
+// With attributes from the table, every record that has a drawable shape
+// on the map gives exactly one element, however small, carrying its row's
+// markup: a multipoint becomes a group around its circles.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <vector>
 
@@ -13,6 +19,7 @@
 #include "geometry/PixelGrid.h"
 #include "geometry/ViewTransform.h"
 #include "shapefile/ShapeLayout.h"
+#include "svg/AttributeMarkup.h"
 #include "svg/BlockWriter.h"
 #include "svg/ElementTheme.h"
 #include "svg/PathDataBuilder.h"
@@ -21,12 +28,14 @@ namespace quillmap {
 
 class RecordRenderer {
  public:
-  RecordRenderer(const ViewTransform& view, WarningSink& warnings);
+  // `attributes`, null for none, must outlive the renderer.
+  RecordRenderer(const ViewTransform& view, WarningSink& warnings,
+                 const RecordAttributes* attributes = nullptr);
   // With a projection, a zoom box or a finer grid: records wholly outside
   // the box are skipped before their points are read, the rest are clipped,
   // projected and placed on `grid`.
   RecordRenderer(const ViewTransform& view, const MapSettings& map, const PixelGrid& grid,
-                 WarningSink& warnings);
+                 WarningSink& warnings, const RecordAttributes* attributes = nullptr);
   RecordRenderer(const RecordRenderer&) = delete;
   RecordRenderer& operator=(const RecordRenderer&) = delete;
 
@@ -34,18 +43,31 @@ class RecordRenderer {
   // thematic style adds to it, if any.
   void render(const ShapeRecord& record, BlockWriter& writer, const ElementTheme* theme = nullptr);
 
+  // What the attribute markup of the records so far has to say.
+  const AttributeNotes& attributeNotes() const { return notes_; }
+
  private:
-  void writeCircle(BlockWriter& writer, PixelPoint pixel);
-  // A point in the input's coordinates, through the map settings and grid.
-  void writeMappedCircle(BlockWriter& writer, WorldPoint point);
-  void writeMappedPath(BlockWriter& writer, const PolyRecord& poly, bool closed);
+  void writeCircle(BlockWriter& writer, PixelPoint pixel, bool marked = false);
+  // A circle from its coordinates' text: the markup when `marked`, the
+  // radius, the theme's attributes and the end.
+  void writeCircleText(BlockWriter& writer, std::string_view x, std::string_view y, bool marked);
+  // Starts the markup of the record's element, with the theme's class and
+  // colours in it; false without a table.
+  bool startMarkup(const ShapeRecord& record, bool fills);
+  // The start tag's name and markup, and after the shape's own attributes
+  // the end: "/>" or the title and the end tag.
+  void openElement(BlockWriter& writer, std::string_view name);
+  void closeElement(BlockWriter& writer, std::string_view name);
+  // A point in the input's coordinates, through the map settings and grid;
+  // `record` null for a point of a multipoint, whose group has the markup.
+  void writeMappedCircle(BlockWriter& writer, WorldPoint point, const ShapeRecord* record);
+  void writeMappedPath(BlockWriter& writer, const ShapeRecord& record, const PolyRecord& poly,
+                       bool closed);
   void writeMultiPoint(BlockWriter& writer, const ShapeRecord& record);
   void writePath(BlockWriter& writer, const ShapeRecord& record, bool closed);
   void skip(const ShapeRecord& record, WarningKind kind, const std::string& why);
-  // The radius and the theme's attributes of a circle whose centre is
-  // written, and the element's end.
-  void writeThemedCircleEnd(BlockWriter& writer);
-  void writePathStart(BlockWriter& writer, bool closed);
+  void writePathStart(BlockWriter& writer, bool closed, bool marked);
+  void writePathEnd(BlockWriter& writer, bool closed, bool marked);
 
   ViewTransform view_;
   WarningSink& warnings_;
@@ -57,6 +79,8 @@ class RecordRenderer {
   std::vector<GeoPoint> points_;  // one part's points, reused
   PartList parts_;
   const ElementTheme* theme_ = nullptr;  // the record's, during render()
+  std::optional<ElementAttributes> markup_;
+  AttributeNotes notes_;
 };
 
 }  // namespace quillmap

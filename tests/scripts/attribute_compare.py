@@ -2,10 +2,12 @@
 """Compares the attributes a converted document carries with GDAL's reading
 of the same table.
 
-    attribute_compare.py SHP SVG CSV ID_FIELD TITLE_FIELD
+    attribute_compare.py SHP SVG CSV FULL_CSV ID_FIELD TITLE_FIELD
 
 SVG was converted with -idfield=ID_FIELD -datafields=* -titlefield=TITLE_FIELD
-(either field may be "-" for none); CSV is `ogr2ogr -f CSV` of SHP. The n-th
+(either field may be "-" for none); CSV is `ogr2ogr -f CSV` of SHP and
+FULL_CSV the same with -unsetFieldWidth. A number must equal GDAL's text in
+one of the two: with the field's declared decimals or with 15 digits. The n-th
 element of the style group must belong to the n-th record that has a
 drawable shape, and carry every value GDAL reads from that record's row,
 after the same normalisation (numbers as plain decimals, dates as
@@ -77,9 +79,10 @@ def data_name(field):
 
 
 def main():
-    shp, svg, table, id_field, title_field = sys.argv[1:6]
+    shp, svg, table, full_table, id_field, title_field = sys.argv[1:7]
     fields = [f for f in table_fields(shp[:-4] + ".dbf") if f[1] in "CNFDL"]
     rows = list(csv.DictReader(open(table, encoding="utf-8", newline="")))
+    full_rows = list(csv.DictReader(open(full_table, encoding="utf-8", newline="")))
     group = ET.parse(svg).getroot().find(SVG + "g")
     elements = list(group) if group is not None else []
     positions = drawable_positions(shp)
@@ -93,13 +96,18 @@ def main():
         if value is not None and value not in seen:
             first_ids[position] = value
             seen.add(value)
-    values = ids = titles = 0
+    values = ids = titles = fuller = 0
     for element, position in zip(elements, positions):
         row = rows[position] if position < len(rows) else None
         where = "record %d" % (position + 1)
         for name, kind in fields:
             want = normalised(kind, row[name]) if row is not None else None
             have = element.get(data_name(name))
+            if have != want and row is not None:
+                full = normalised(kind, full_rows[position][name])
+                if have == full:
+                    want = full
+                    fuller += 1
             if have != want:
                 problems.append("%s %s: ours %r, GDAL %r" % (where, name, have, want))
             values += want is not None
@@ -115,8 +123,9 @@ def main():
             if have != want:
                 problems.append("%s title: ours %r, GDAL %r" % (where, have, want))
             titles += have is not None
-    print("%d elements, %d records with rows in GDAL, %d fields, %d values, %d ids, %d titles agree"
-          % (len(elements), len(rows), len(fields), values, ids, titles))
+    print("%d elements, %d records with rows in GDAL, %d fields, %d values (%d of them at 15 digits),"
+          " %d ids, %d titles agree"
+          % (len(elements), len(rows), len(fields), values, fuller, ids, titles))
     if problems:
         print("\n".join(problems[:10]))
         sys.exit(1)

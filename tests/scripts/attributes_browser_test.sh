@@ -37,6 +37,7 @@ with open(base + ".dbf", "wb") as dbf:
     dbf.write(struct.pack("<B3BIHH17xB2x", 3, 124, 1, 1, len(points), 32 + 64 + 1, 1 + 30 + 4, 3))
     dbf.write(struct.pack("<11sc4xBB14x", b"NAME", b"C", 30, 0))
     dbf.write(struct.pack("<11sc4xBB14x", b"KIND", b"C", 4, 0))
+    dbf.write(b"\r")
     for n, name in enumerate(names):
         raw = name if isinstance(name, bytes) else name.encode("ascii")
         dbf.write(b" " + raw.ljust(30) + [b"a b", b"A.B", b"x"][n].ljust(4))

@@ -57,11 +57,15 @@ for shp in "$data"/real/*/*.shp; do
       2>"$out/$name.err"; then
     echo "FAIL $name: conversion: $(cat "$out/$name.out" "$out/$name.err")"; failed=1; continue
   fi
-  if ! ogr2ogr -f CSV "$out/$name.csv" "$shp" >"$out/$name.gdal" 2>&1; then
+  # GDAL writes a number with the decimals its field declares, and without
+  # the widths (-unsetFieldWidth) with %.15g: the table's own text may have
+  # more digits than either, so a value must equal one of the two.
+  if ! ogr2ogr -f CSV "$out/$name.csv" "$shp" >"$out/$name.gdal" 2>&1 ||
+      ! ogr2ogr -f CSV -unsetFieldWidth "$out/$name.full.csv" "$shp" >>"$out/$name.gdal" 2>&1; then
     echo "FAIL $name: ogr2ogr: $(head -3 "$out/$name.gdal")"; failed=1; continue
   fi
-  if result=$("$python" "$here/attribute_compare.py" "$shp" "$svg" "$out/$name.csv" "$id" \
-      "$title" 2>&1); then
+  if result=$("$python" "$here/attribute_compare.py" "$shp" "$svg" "$out/$name.csv" \
+      "$out/$name.full.csv" "$id" "$title" 2>&1); then
     echo "ok   $name: $result"
   else
     echo "FAIL $name: $result"; failed=1

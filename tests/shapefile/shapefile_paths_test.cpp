@@ -5,6 +5,14 @@
 namespace quillmap {
 namespace {
 
+TEST(DerivePaths, TheCodePageFileSitsBesideTheTable) {
+  ShapefilePaths paths;
+  paths.derivePaths("maps.old/ROADS.SHP");
+  EXPECT_EQ(paths.cpgPath, "maps.old/ROADS.CPG");
+  paths.derivePaths("roads.dbf");
+  EXPECT_EQ(paths.cpgPath, "roads.cpg");
+}
+
 TEST(DerivePaths, ExtensionIsInTheLastComponentOnly) {
   struct Case {
     const char* input;
