@@ -99,7 +99,7 @@ TEST(AttributeConversion, EveryDrawableRecordGivesOneElementWithItsRow) {
   EXPECT_EQ(lines[5].substr(lines[5].size() - 31), "z'><title>square</title></path>");
   // The record within one pixel is drawn too, so the n-th element is the
   // n-th drawable record.
-  EXPECT_EQ(lines[6], "<path data-id='4' data-name='tiny' d=''><title>tiny</title></path>");
+  EXPECT_EQ(lines[6], "<path data-id='4' data-name='tiny' d='M300 699l0 0 '><title>tiny</title></path>");
 }
 
 TEST(AttributeConversion, WithoutTheOptionsTheTableIsNotRead) {
