@@ -17,6 +17,7 @@ void printUsage(std::ostream& out) {
   printLine(out, "Usage:");
   printLine(out, "\tQuillmap -/shp=xxx -/svg=xxx [-/uom=xxx] [-/width] [-/height]");
   printLine(out, "\t[-/strokewidth] [-/strokecolor] [-/fillcolor]");
+  printLine(out, "\t[-/idfield] [-/idprefix] [-/datafields] [-/titlefield] [-/classfield] [-/encoding]");
   printLine(out, "\t-shp=xxx 'xxx' means input shape file path.");
   printLine(out, "\t-svg=xxx 'xxx' means output svg file path.");
   printLine(out, "\t-uom=xxx 'xxx' means unit of meter in svg file.");
@@ -35,6 +36,12 @@ void printUsage(std::ostream& out) {
   printLine(out, "\t  scheme) or #hex,#hex,..., -reverse=1.");
   printLine(out, "\t-radius=N: the circle radius (1); -radiusfield=F, -radiusmax=N (20): circle areas from F.");
   printLine(out, "\t-css=FILE: a stylesheet embedded in the document; -legend=1: a legend beside the map.");
+  printLine(out, "\t-idfield=xxx 'xxx' means the table field whose value is each element's id.");
+  printLine(out, "\t-idprefix=xxx 'xxx' means the text before every id, default is none.");
+  printLine(out, "\t-datafields=xxx 'xxx' means the fields (F1,F2 or *) written as data-* attributes.");
+  printLine(out, "\t-titlefield=xxx 'xxx' means the table field written as each element's title.");
+  printLine(out, "\t-classfield=xxx 'xxx' means the table fields (F1,F2) written as class tokens.");
+  printLine(out, "\t-encoding=xxx 'xxx' means the table's text encoding, default is what the files say.");
 }
 
 int run(const ConversionRequest& request, std::ostream& out, std::ostream& err) {

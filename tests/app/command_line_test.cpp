@@ -166,5 +166,43 @@ TEST(CommandLine, MapOptionsThatCannotBeUsedStopWithTheReason) {
   }
 }
 
+TEST(CommandLine, AttributeOptions) {
+  CommandLine line = parse({"-shp=a", "-svg=b", "-IDFIELD=FIPS", "-idPrefix=c-",
+                            "-datafields=NAME, BIR74,,", "-titlefield= NAME ",
+                            "-classfield=SID74,rate", "-encoding=cp1252"});
+  ASSERT_EQ(line.action, CommandLine::Action::Convert);
+  const AttributeOptions& a = line.request.attributes;
+  EXPECT_TRUE(a.wanted());
+  EXPECT_EQ(a.idField, "FIPS");
+  EXPECT_EQ(a.idPrefix, "c-");
+  EXPECT_EQ(a.dataFields, (std::vector<std::string>{"NAME", "BIR74"}));
+  EXPECT_EQ(a.titleField, "NAME");
+  EXPECT_EQ(a.classFields, (std::vector<std::string>{"SID74", "rate"}));
+  EXPECT_EQ(a.encoding, std::optional<std::string>("cp1252"));
+  EXPECT_TRUE(line.warnings.empty());
+
+  EXPECT_FALSE(parse({"-shp=a", "-svg=b"}).request.attributes.wanted());
+  EXPECT_EQ(parse({"-shp=a", "-svg=b", "-datafields=*"}).request.attributes.dataFields,
+            (std::vector<std::string>{"*"}));
+
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* warning;
+  } warnings[] = {
+      {{"-idprefix=x"}, "-idprefix is used only with -idfield; it is passed over"},
+      {{"-encoding=437"},
+       "-encoding is used only with -idfield, -datafields, -titlefield or -classfield; it is "
+       "passed over"},
+      {{"-idfield=A,B"}, "-idfield=A,B names more than one field; A is used"},
+  };
+  for (const Case& c : warnings) {
+    std::vector<std::string> arguments{"-shp=a", "-svg=b"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    CommandLine l = parse(arguments);
+    EXPECT_EQ(l.warnings, std::vector<std::string>{c.warning});
+    EXPECT_FALSE(l.request.attributes.wanted() && c.arguments[0] != "-idfield=A,B");
+  }
+}
+
 }  // namespace
 }  // namespace quillmap

@@ -34,6 +34,7 @@ const char kUsage[] =
     "Usage:\n"
     "\tQuillmap -/shp=xxx -/svg=xxx [-/uom=xxx] [-/width] [-/height]\n"
     "\t[-/strokewidth] [-/strokecolor] [-/fillcolor]\n"
+    "\t[-/idfield] [-/idprefix] [-/datafields] [-/titlefield] [-/classfield] [-/encoding]\n"
     "\t-shp=xxx 'xxx' means input shape file path.\n"
     "\t-svg=xxx 'xxx' means output svg file path.\n"
     "\t-uom=xxx 'xxx' means unit of meter in svg file.\n"
@@ -51,7 +52,13 @@ const char kUsage[] =
     "\t  and -breaks=quantile|equal|natural|10,20,50, text by value; -palette=YlOrRd (a ColorBrewer\n"
     "\t  scheme) or #hex,#hex,..., -reverse=1.\n"
     "\t-radius=N: the circle radius (1); -radiusfield=F, -radiusmax=N (20): circle areas from F.\n"
-    "\t-css=FILE: a stylesheet embedded in the document; -legend=1: a legend beside the map.\n";
+    "\t-css=FILE: a stylesheet embedded in the document; -legend=1: a legend beside the map.\n"
+    "\t-idfield=xxx 'xxx' means the table field whose value is each element's id.\n"
+    "\t-idprefix=xxx 'xxx' means the text before every id, default is none.\n"
+    "\t-datafields=xxx 'xxx' means the fields (F1,F2 or *) written as data-* attributes.\n"
+    "\t-titlefield=xxx 'xxx' means the table field written as each element's title.\n"
+    "\t-classfield=xxx 'xxx' means the table fields (F1,F2) written as class tokens.\n"
+    "\t-encoding=xxx 'xxx' means the table's text encoding, default is what the files say.\n";
 const char kSuccess[] = "Conver shp to svg successful.\n";
 const char kFailure[] = "Conver shp to svg failed.\n";
 
@@ -145,7 +152,7 @@ TEST(Driver, UsageTextByteForByte) {
   std::ostringstream out;
   printUsage(out);
   EXPECT_EQ(out.str(), kUsage);
-  EXPECT_EQ(lineCount(out.str()), 22u);
+  EXPECT_EQ(lineCount(out.str()), 29u);
 }
 
 // What each command line leads to: the usage text, or a conversion that

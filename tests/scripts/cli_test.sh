@@ -28,7 +28,7 @@ usage_first_line='Quillmap Version: 0.2'
 
 run none 2
 [ "$(head -1 "$out/none.out")" = "$usage_first_line" ] || fail "none: no usage text"
-[ "$(wc -l <"$out/none.out")" = 22 ] || fail "none: usage text is not 22 lines"
+[ "$(wc -l <"$out/none.out")" = 29 ] || fail "none: usage text is not 29 lines"
 [ -s "$out/none.err" ] && fail "none: standard error: $(cat "$out/none.err")"
 
 run incomplete 2 -shp="$shp" -x=1
