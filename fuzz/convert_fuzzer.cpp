@@ -4,7 +4,9 @@
 //
 // The input is the main file as it stands. Its last byte picks the view
 // settings: bytes behind the header's file length are never read as
-// records, so the real files in the corpus stay valid seeds.
+// records, so the real files in the corpus stay valid seeds. Bytes between
+// the header's file length and the last three are an attribute table, read
+// with every attribute option when there are any.
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +18,8 @@
 
 #include "diag/Diagnostics.h"
 #include "convert/Conversion.h"
+#include "shapefile/AttributeTable.h"
+#include "shapefile/ShapeLayout.h"
 #include "support/DocumentGrammar.h"
 #include "svg/BlockWriter.h"
 
@@ -50,6 +54,28 @@ void chooseSettings(ViewSettings& view, const std::uint8_t* data, std::size_t si
   }
 }
 
+// The table behind the main file's stated length, or nothing.
+Bytes tableOf(const std::uint8_t* data, std::size_t size) {
+  if (size < kHeaderSize + 3) return {};
+  const std::uint64_t words = static_cast<std::uint32_t>(loadBigInt32(data + 24));
+  const std::uint64_t end = 2 * words;
+  if (end < kHeaderSize || end >= size - 3) return {};
+  return Bytes(data + end, static_cast<std::size_t>(size - 3 - end));
+}
+
+// Every option, on the table's first field, or on none when it has none.
+void chooseAttributes(AttributeOptions& attributes, Bytes table) {
+  attributes.dataFields = {"*"};
+  std::string why;
+  std::optional<AttributeTable> read = AttributeTable::read(table, why);
+  if (!read || read->fields().empty()) return;
+  const std::string& first = read->fields().front().name;
+  attributes.idField = first;
+  attributes.idPrefix = "f";
+  attributes.titleField = first;
+  attributes.classFields = {first};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -61,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemoryBlockWriter writer;
   ConversionInputs inputs;
   inputs.mainFile = Bytes(data, size);
+  inputs.table = tableOf(data, size);
+  if (!inputs.table.empty()) chooseAttributes(request.attributes, inputs.table);
   const bool ok = convertShapefile(inputs, request, writer, diagnostics);
 
   const std::string_view document = writer.bytes;
@@ -74,8 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every element stands for at least 16 bytes of input (a point) and takes
   // at most about 51 characters, so the document cannot outgrow the input
   // by much more than a factor of 4: a larger one means a record written
-  // more than once.
-  if (document.size() > 4 * size + 1024) broken("the document is out of proportion to the input");
+  // more than once. A row's byte takes at most 6 characters (a character
+  // reference), in an id, a class, a data attribute and a title, and a
+  // value's attribute name at most 20 more than the value's bytes.
+  if (document.size() > 4 * size + 1024 + 128 * inputs.table.size()) {
+    broken("the document is out of proportion to the input");
+  }
   return 0;
 }
 
