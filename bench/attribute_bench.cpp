@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,25 +51,38 @@ std::vector<std::uint8_t> syntheticTable(std::uint32_t rows) {
   return bytes;
 }
 
-void BM_ElementAttributes(benchmark::State& state) {
-  const std::uint32_t rows = 200000;
-  const std::vector<std::uint8_t> bytes = syntheticTable(rows);
+constexpr std::uint32_t kRows = 200000;
+
+// The table's bytes stay alive with the markup made from them.
+struct Prepared {
+  std::vector<std::uint8_t> bytes = syntheticTable(kRows);
+  std::unique_ptr<RecordAttributes> attributes;
+};
+
+std::unique_ptr<Prepared> prepare(const AttributeOptions& options) {
+  auto prepared = std::make_unique<Prepared>();
+  std::vector<std::string> warnings;
   std::string why;
-  std::optional<AttributeTable> table = AttributeTable::read(Bytes(bytes.data(), bytes.size()), why);
+  prepared->attributes = RecordAttributes::prepare(
+      Bytes(prepared->bytes.data(), prepared->bytes.size()), std::nullopt, options, warnings, why);
+  if (!prepared->attributes) std::abort();
+  return prepared;
+}
+
+void BM_ElementAttributes(benchmark::State& state) {
   AttributeOptions options;
   options.idField = "id";
   options.dataFields = {"*"};
-  std::vector<std::string> warnings;
-  std::optional<AttributeFields> fields = AttributeFields::resolve(*table, options, warnings, why);
-  RepeatedIds repeats(*table, *fields);
-  ElementAttributes element(*table, *fields, repeats);
+  auto prepared = prepare(options);
+  const RecordAttributes& a = *prepared->attributes;
+  ElementAttributes element(a.table, a.fields, a.repeats);
   AttributeNotes notes;
   std::uint64_t row = 0;
   std::size_t written = 0;
   for (auto _ : state) {
     element.start(row, row + 1, notes);
     written += element.startTagText().size();
-    if (++row == rows) row = 0;
+    if (++row == kRows) row = 0;
   }
   benchmark::DoNotOptimize(written);
   state.SetItemsProcessed(state.iterations());
@@ -75,19 +90,15 @@ void BM_ElementAttributes(benchmark::State& state) {
 BENCHMARK(BM_ElementAttributes);
 
 void BM_RepeatedIds(benchmark::State& state) {
-  const std::uint32_t rows = 200000;
-  const std::vector<std::uint8_t> bytes = syntheticTable(rows);
-  std::string why;
-  std::optional<AttributeTable> table = AttributeTable::read(Bytes(bytes.data(), bytes.size()), why);
   AttributeOptions options;
   options.idField = "id";
-  std::vector<std::string> warnings;
-  std::optional<AttributeFields> fields = AttributeFields::resolve(*table, options, warnings, why);
+  auto prepared = prepare(options);
+  const RecordAttributes& a = *prepared->attributes;
   for (auto _ : state) {
-    RepeatedIds repeats(*table, *fields);
+    RepeatedIds repeats(a.table, a.fields);
     benchmark::DoNotOptimize(repeats.ownerOf(7));
   }
-  state.SetItemsProcessed(state.iterations() * rows);
+  state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(BM_RepeatedIds)->Unit(benchmark::kMillisecond);
 
