@@ -9,46 +9,23 @@
 #include <vector>
 
 #include "shapefile/AttributeTable.h"
+#include "support/TableBuilder.h"
 #include "svg/AttributeMarkup.h"
 
 namespace quillmap {
 namespace {
 
 std::vector<std::uint8_t> syntheticTable(std::uint32_t rows) {
-  struct Field {
-    const char* name;
-    char type;
-    std::uint8_t length;
-    std::uint8_t decimals;
-  } fields[] = {{"id", 'N', 10, 0}, {"name", 'C', 24, 0}, {"kind", 'C', 8, 0},
-                {"value", 'N', 14, 4}};
-  const std::uint32_t rowLength = 1 + 10 + 24 + 8 + 14;
-  const std::uint32_t headerLength = 32 + 32 * 4 + 1;
-  std::vector<std::uint8_t> bytes(headerLength, 0);
-  bytes[0] = 3;
-  for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<std::uint8_t>(rows >> (8 * i));
-  bytes[8] = headerLength & 0xFF;
-  bytes[9] = headerLength >> 8;
-  bytes[10] = rowLength & 0xFF;
-  bytes[11] = rowLength >> 8;
-  bytes[29] = 0x57;
-  for (int f = 0; f < 4; ++f) {
-    std::uint8_t* d = bytes.data() + 32 + 32 * f;
-    std::snprintf(reinterpret_cast<char*>(d), 11, "%s", fields[f].name);
-    d[11] = static_cast<std::uint8_t>(fields[f].type);
-    d[16] = fields[f].length;
-    d[17] = fields[f].decimals;
-  }
-  bytes[headerLength - 1] = 0x0D;
+  testing::TableBuilder table;
+  table.field("id", 'N', 10).field("name", 'C', 24).field("kind", 'C', 8).field("value", 'N', 14, 4);
+  table.languageDriver(0x57);
   const char* kinds[] = {"road", "track", "path", "river", "canal"};
-  char row[rowLength + 1];
+  char value[32];
   for (std::uint32_t n = 1; n <= rows; ++n) {
-    std::snprintf(row, sizeof row, " %10u%-24s%-8s%14.4f", n, ("feature " + std::to_string(n)).c_str(),
-                  kinds[n % 5], n * 0.37 - 1000);
-    bytes.insert(bytes.end(), row, row + rowLength);
+    std::snprintf(value, sizeof value, "%.4f", n * 0.37 - 1000);
+    table.row({std::to_string(n), "feature " + std::to_string(n), kinds[n % 5], value});
   }
-  bytes.push_back(0x1A);
-  return bytes;
+  return table.bytes();
 }
 
 constexpr std::uint32_t kRows = 200000;

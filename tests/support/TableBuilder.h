@@ -2,6 +2,7 @@
 // formed by default, with the header's counts and lengths open to be broken.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
