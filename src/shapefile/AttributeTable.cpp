@@ -123,7 +123,8 @@ std::optional<AttributeTable> AttributeTable::read(Bytes table, std::string& why
   }
 
   std::uint64_t rowBytes = table.size() - result.headerLength_;
-  result.rows_ = result.statedRows_;
+  // Rows of no bytes lack even the deletion flag: none is believed.
+  result.rows_ = result.rowLength_ > 0 ? result.statedRows_ : 0;
   if (result.rowLength_ > 0 && rowBytes / result.rowLength_ < result.statedRows_) {
     result.rows_ = rowBytes / result.rowLength_;
     result.warnings_.push_back("the table states " + std::to_string(result.statedRows_) +
@@ -204,7 +205,7 @@ void AttributeTable::appendText(std::string& out, const std::uint8_t* bytes,
 
 bool AttributeTable::isDeleted(std::uint64_t row) const {
   if (row >= rows_) return true;
-  if (rowLength_ == 0) return false;
+  // Below the size of the bytes, as the rows were counted to fit.
   return bytes_[static_cast<std::size_t>(headerLength_ + row * rowLength_)] == '*';
 }
 

@@ -107,6 +107,10 @@ TEST(AttributeTable, TablesWithoutFieldsOrTerminator) {
   EXPECT_EQ(rows.rowCount(), 2u);
   EXPECT_FALSE(rows.isDeleted(1));
 
+  // Rows of no bytes cannot be rows, whatever count the header states.
+  auto zeroLength = TableBuilder().rowLength(0).statedRows(0xFFFFFFFF).bytes();
+  EXPECT_EQ(readTable(zeroLength).rowCount(), 0u);
+
   // Descriptors that fill the header to its end, without a terminator.
   auto full = TableBuilder().field("ID", 'N', 4).noTerminator().row({"7"}).bytes();
   AttributeTable noEnd = readTable(full);
