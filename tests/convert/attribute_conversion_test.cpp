@@ -28,9 +28,11 @@ struct Result {
 
 Result convert(const std::vector<std::uint8_t>& shp, const std::vector<std::uint8_t>& dbf,
                const AttributeOptions& attributes,
-               std::optional<std::string_view> codePage = std::nullopt) {
+               std::optional<std::string_view> codePage = std::nullopt,
+               const MapRequest& map = {}) {
   ConversionRequest request = testing::requestFor();
   request.attributes = attributes;
+  request.map = map;
   std::ostringstream err;
   Diagnostics diagnostics(&err);
   MemoryBlockWriter writer;
@@ -100,6 +102,32 @@ TEST(AttributeConversion, EveryDrawableRecordGivesOneElementWithItsRow) {
   // The record within one pixel is drawn too, so the n-th element is the
   // n-th drawable record.
   EXPECT_EQ(lines[6], "<path data-id='4' data-name='tiny' d='M300 699l0 0 '><title>tiny</title></path>");
+}
+
+// Through the map's geometry (here a finer grid and a zoom box) a record
+// keeps its one element however small, but one outside the box has none.
+TEST(AttributeConversion, TheMapsGeometryKeepsTheMarkup) {
+  AttributeOptions options;
+  options.titleField = "name";
+  MapRequest map;
+  map.precision = 1;
+  Result r = convert(mixedRecords().bytes(), mixedTable().bytes(), options, std::nullopt, map);
+  ASSERT_TRUE(r.ok) << r.errors;
+  std::vector<std::string> lines = elements(r.document);
+  ASSERT_EQ(lines.size(), 7u) << r.document;
+  EXPECT_EQ(lines[0], "<circle cx='10' cy='980' r='1'><title>point</title></circle>");
+  EXPECT_EQ(lines[1], "<g><title>multi</title>");
+  EXPECT_EQ(lines[4], "</g>");
+  EXPECT_EQ(lines[6].substr(0, 9), "<path d='");
+  EXPECT_TRUE(lines[6].ends_with("'><title>tiny</title></path>")) << lines[6];
+
+  map.bbox = GeoBox{250, 250, 1000, 1000};
+  Result zoomed = convert(mixedRecords().bytes(), mixedTable().bytes(), options, std::nullopt, map);
+  ASSERT_TRUE(zoomed.ok) << zoomed.errors;
+  const std::string& document = zoomed.document;
+  EXPECT_EQ(document.find("<title>point</title>"), std::string::npos);
+  EXPECT_NE(document.find("<title>tiny</title>"), std::string::npos);
+  EXPECT_NE(document.find("<title>square</title>"), std::string::npos);
 }
 
 TEST(AttributeConversion, WithoutTheOptionsTheTableIsNotRead) {
