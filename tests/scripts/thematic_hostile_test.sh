@@ -34,7 +34,7 @@ printf '%s\n' 'path { stroke: red }' ']]></style><script>alert(1)</script><style
   '/* ]]> ]]]]> <![CDATA[ */' 'circle::after { content: "</style>"; }' >"$out/hostile.css"
 
 # The elements a document may hold.
-allowed='svg CoordinSpec origin style g path circle rect text'
+allowed='svg CoordinSpec origin style g path circle rect text title'
 
 check() {
   local name=$1 svg=$2
