@@ -240,8 +240,11 @@ std::vector<std::string> AttributeNotes::lines(std::uint64_t rowCount) const {
                        " the id of an earlier one and " + (repeatedIds == 1 ? "gets" : "get") +
                        " none: record";
     line += repeatedIds == 1 ? " " : "s ";
-    for (std::size_t i = 0; i < repeatedIdRecords.size(); ++i) {
-      line += (i == 0 ? "" : ", ") + std::to_string(repeatedIdRecords[i]);
+    // Records drawn out of order (largest circles first) are listed in order.
+    std::vector<std::uint64_t> listed = repeatedIdRecords;
+    std::sort(listed.begin(), listed.end());
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      line += (i == 0 ? "" : ", ") + std::to_string(listed[i]);
     }
     if (repeatedIds > repeatedIdRecords.size()) line += ", ...";
     out.push_back(line);

@@ -29,10 +29,11 @@ struct Result {
 Result convert(const std::vector<std::uint8_t>& shp, const std::vector<std::uint8_t>& dbf,
                const AttributeOptions& attributes,
                std::optional<std::string_view> codePage = std::nullopt,
-               const MapRequest& map = {}) {
+               const MapRequest& map = {}, const ThemeOptions& theme = {}) {
   ConversionRequest request = testing::requestFor();
   request.attributes = attributes;
   request.map = map;
+  request.theme = theme;
   std::ostringstream err;
   Diagnostics diagnostics(&err);
   MemoryBlockWriter writer;
@@ -128,6 +129,28 @@ TEST(AttributeConversion, TheMapsGeometryKeepsTheMarkup) {
   EXPECT_EQ(document.find("<title>point</title>"), std::string::npos);
   EXPECT_NE(document.find("<title>tiny</title>"), std::string::npos);
   EXPECT_NE(document.find("<title>square</title>"), std::string::npos);
+}
+
+// A thematic style adds its class token and colours to the same start tag,
+// after the table's classes: an element never has two class attributes.
+TEST(AttributeConversion, AThemeJoinsTheMarkup) {
+  AttributeOptions options;
+  options.classFields = {"name"};
+  ThemeOptions theme;
+  theme.fillBy = "name";
+  theme.strokeField = "name";
+  TableBuilder colours;
+  colours.field("NAME", 'C', 8);
+  for (const char* name : {"red", "", "blue", "green", "navy"}) colours.row({name});
+  Result r = convert(mixedRecords().bytes(), colours.bytes(), options, std::nullopt, {}, theme);
+  ASSERT_TRUE(r.ok) << r.errors;
+  std::vector<std::string> lines = elements(r.document);
+  ASSERT_EQ(lines.size(), 7u) << r.document;
+  EXPECT_EQ(lines[0], "<circle class='name-red fill-0' stroke='red' cx='10' cy='980' r='1'/>");
+  EXPECT_EQ(lines[1], "<g class='name-blue fill-1' stroke='blue'>");
+  EXPECT_EQ(lines[5].substr(0, 50), "<path class='name-green fill-2' stroke='green' d='");
+  EXPECT_EQ(lines[6], "<path class='name-navy' stroke='navy' d='M300 699l0 0 '/>")
+      << "lines take no fill class";
 }
 
 TEST(AttributeConversion, WithoutTheOptionsTheTableIsNotRead) {
