@@ -30,6 +30,97 @@ bool expect(const std::string& text, std::size_t& pos, const std::string& litera
   return true;
 }
 
+
+// Attribute text: no quote, markup or line end, and "&" only as a numeric
+// character reference.
+bool isAttributeText(const std::string& value) {
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == '\'' || c == '"' || c == '<' || c == '>' || c == '\r' || c == '\n') return false;
+    if (c == '&') {
+      std::size_t j = i + 1;
+      if (j >= value.size() || value[j] != '#') return false;
+      for (++j; j < value.size() && value[j] >= '0' && value[j] <= '9'; ++j) {
+      }
+      if (j >= value.size() || value[j] != ';' || j == i + 2) return false;
+      i = j;
+    }
+  }
+  return true;
+}
+
+bool isPathData(const std::string& d) {
+  return (d.empty() || d == "z" || d.starts_with('M')) &&
+         d.find_first_not_of("0123456789- Mlz\r\n") == std::string::npos;
+}
+
+// The start tag's attributes up to ">" or "/>": each ` name='text'`, with
+// the shape's own among them checked for what they hold.
+std::string attributesProblem(const std::string& doc, std::size_t& pos, const std::string& name,
+                              bool& empty) {
+  bool cx = false;
+  bool cy = false;
+  bool d = false;
+  while (expect(doc, pos, " ")) {
+    std::size_t start = pos;
+    while (pos < doc.size() && ((doc[pos] >= 'a' && doc[pos] <= 'z') ||
+                                (doc[pos] >= '0' && doc[pos] <= '9') || doc[pos] == '-' ||
+                                doc[pos] == '_')) {
+      ++pos;
+    }
+    const std::string attribute = doc.substr(start, pos - start);
+    if (attribute.empty() || !expect(doc, pos, "='")) return "a broken attribute in <" + name + ">";
+    std::optional<std::string> value = until(doc, pos, "'");
+    // Path data alone breaks its lines.
+    if (!value || (attribute != "d" && !isAttributeText(*value))) {
+      return "a broken attribute value in <" + name + ">";
+    }
+    if (attribute == "cx") cx = isInteger(*value);
+    if (attribute == "cy") cy = isInteger(*value);
+    if (attribute == "d") {
+      if (!isPathData(*value)) return "broken path data";
+      d = true;
+    }
+  }
+  if (name == "circle" && !(cx && cy)) return "a broken circle";
+  if (name == "path" && !d) return "broken path data";
+  empty = expect(doc, pos, "/>");
+  if (!empty && !expect(doc, pos, ">")) return "a broken <" + name + "> start tag";
+  return "";
+}
+
+// One element of the map's group: a circle, a path or, with the attribute
+// options, a group of circles; with a <title> child or none.
+std::string elementProblem(const std::string& doc, std::size_t& pos, bool inGroup) {
+  std::string name;
+  for (const char* candidate : {"circle", "path", "g"}) {
+    if (expect(doc, pos, std::string("<") + candidate)) {
+      name = candidate;
+      break;
+    }
+  }
+  if (name.empty() || (inGroup && name != "circle")) {
+    return "an unknown element at byte " + std::to_string(pos);
+  }
+  bool empty = false;
+  if (std::string problem = attributesProblem(doc, pos, name, empty); !problem.empty()) {
+    return problem;
+  }
+  if (empty) return expect(doc, pos, "\r\n") ? "" : "no line end after <" + name + ">";
+  if (expect(doc, pos, "<title>")) {
+    std::optional<std::string> title = until(doc, pos, "</title>");
+    if (!title || title->find('<') != std::string::npos) return "a broken title";
+  }
+  if (name == "g") {
+    if (!expect(doc, pos, "\r\n")) return "no line end after <g>";
+    while (!expect(doc, pos, "</g>\r\n")) {
+      if (std::string problem = elementProblem(doc, pos, true); !problem.empty()) return problem;
+    }
+    return "";
+  }
+  return expect(doc, pos, "</" + name + ">\r\n") ? "" : "an unclosed <" + name + ">";
+}
+
 }  // namespace
 
 std::string documentProblem(const std::string& doc) {
@@ -56,20 +147,7 @@ std::string documentProblem(const std::string& doc) {
   }
   const std::size_t bodyEnd = doc.size() - close.size();
   while (pos < bodyEnd) {
-    if (expect(doc, pos, "<circle cx='")) {
-      std::optional<std::string> cx = until(doc, pos, "' cy='");
-      std::optional<std::string> cy = until(doc, pos, "' r='1'/>\r\n");
-      if (!cx || !cy || !isInteger(*cx) || !isInteger(*cy)) return "a broken circle";
-    } else if (expect(doc, pos, "<path d='")) {
-      std::optional<std::string> d = until(doc, pos, "'/>\r\n");
-      // A record whose parts draw nothing still gets its (empty) element.
-      if (!d || !(d->empty() || *d == "z" || d->starts_with('M')) ||
-          d->find_first_not_of("0123456789- Mlz\r\n") != std::string::npos) {
-        return "broken path data";
-      }
-    } else {
-      return "an unknown element at byte " + std::to_string(pos);
-    }
+    if (std::string problem = elementProblem(doc, pos, false); !problem.empty()) return problem;
   }
   return pos == bodyEnd ? "" : "an element runs into the closing tags";
 }

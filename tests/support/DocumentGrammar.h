@@ -8,7 +8,9 @@ namespace quillmap::testing {
 
 // What is wrong with a document, or "" when it is one we write: the head,
 // circles with integer centres, paths whose data is moves and integer
-// steps, and the closing tags.
+// steps, and the closing tags. With the attribute options elements carry
+// escaped attributes and <title> children, and a multipoint is a group of
+// circles.
 std::string documentProblem(const std::string& doc);
 
 }  // namespace quillmap::testing
