@@ -15,6 +15,8 @@ namespace {
 
 // What the read-only open would reserve in read-write mode; unused there.
 constexpr std::int32_t kReserveBytes = 50000000;
+// The output goes to the file in writes of this size.
+constexpr std::size_t kGatherBytes = 1u << 20;
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
@@ -104,7 +106,7 @@ bool ShapeConverter::writeDocument(platform::Handle output) {
                                                 "; it is passed over");
     }
   }
-  FileBlockWriter writer(output);
+  FileBlockWriter writer(output, kGatherBytes);
   FileIndexSource index(request_.input.shxPath);
   // The .prj is read only when a projection needs it; a missing one is none.
   MappedFile prj;

@@ -2,17 +2,32 @@
 
 namespace quillmap {
 
-RecordWalker::RecordWalker(Bytes file, WarningSink& warnings, IndexSource* index)
-    : file_(file), warnings_(warnings), index_(index), headerEnd_(recordsEnd(file)) {
+RecordWalker::RecordWalker(Bytes file, WarningSink& warnings, IndexSource* index,
+                           const WalkState& from)
+    : file_(file),
+      warnings_(warnings),
+      index_(index),
+      headerEnd_(0),
+      offset_(from.offset),
+      number_(from.number),
+      indexCursor_(from.indexCursor),
+      done_(from.done) {
+  const std::int64_t end = recordsEnd(file);
+  if (end >= static_cast<std::int64_t>(kHeaderSize)) {
+    headerEnd_ = static_cast<std::uint64_t>(end);
+    return;
+  }
   // A length of none, inside the header or beyond 2^31 words cannot be
   // right (other readers ignore it); the file's own size is used instead.
-  if (headerEnd_ < static_cast<std::int64_t>(kHeaderSize)) {
+  // Only the walk from the start says so: one that goes on from another's
+  // state has been told.
+  headerEnd_ = file.size();
+  if (from.offset == kHeaderSize && from.number == 0 && !from.done) {
     const auto words = static_cast<std::uint32_t>(fileLengthWords(file));
     warnings_.warn(WarningKind::FileLength,
                    "the header gives a file length of " + std::to_string(words) + " words (" +
                        std::to_string(2 * std::uint64_t{words}) + " bytes); the file's own " +
                        std::to_string(file.size()) + " bytes are read instead");
-    headerEnd_ = static_cast<std::int64_t>(file.size());
   }
 }
 
@@ -33,7 +48,7 @@ bool RecordWalker::resync(const std::string& why) {
     std::uint64_t target = index->recordOffset(entry);
     // Only a record header wholly inside the file is a place to go on from.
     if (target < kHeaderSize || !fits(file_, target, kRecordHeaderSize)) continue;
-    if (target >= static_cast<std::uint64_t>(headerEnd_)) break;
+    if (target >= headerEnd_) break;
     warnings_.warn(WarningKind::IndexResync, here() + ": " + why +
                                                  "; going on from the index, at record " +
                                                  std::to_string(entry + 1) + " at byte " +
@@ -49,10 +64,10 @@ bool RecordWalker::resync(const std::string& why) {
   return false;
 }
 
-bool RecordWalker::next(ShapeRecord& record) {
+bool RecordWalker::nextChecked(ShapeRecord& record) {
   while (!done_) {
     // Records start before the header's end; bytes after it are not records.
-    if (offset_ >= static_cast<std::uint64_t>(headerEnd_)) {
+    if (offset_ >= headerEnd_) {
       done_ = true;
       return false;
     }

@@ -18,18 +18,48 @@
 
 namespace quillmap {
 
+// Where a walk stands: a walk that starts from a state taken from another
+// walk goes on exactly as that one does.
+struct WalkState {
+  std::uint64_t offset = kHeaderSize;
+  std::uint64_t number = 0;  // of the last record handed out
+  std::uint64_t indexCursor = 0;
+  bool done = false;
+};
+
 class RecordWalker {
  public:
   // `file` holds at least the 100-byte header. The index is asked for only
   // when the walk meets a record it cannot step over.
-  RecordWalker(Bytes file, WarningSink& warnings, IndexSource* index = nullptr);
+  RecordWalker(Bytes file, WarningSink& warnings, IndexSource* index = nullptr,
+               const WalkState& from = WalkState{});
 
   // The next record, or false when the walk is over.
-  bool next(ShapeRecord& record);
+  bool next(ShapeRecord& record) {
+    // A record of a known type that fits: most records, in one short test.
+    if (!done_ && offset_ < headerEnd_ && file_.size() - offset_ >= kRecordHeaderSize + 4) {
+      const std::uint8_t* at = file_.data() + offset_;
+      const std::int32_t contentWords = loadBigInt32(at + 4);
+      const std::uint64_t size = kRecordHeaderSize + 2 * std::uint64_t(std::uint32_t(contentWords));
+      if (contentWords >= 2 && size <= file_.size() - offset_ &&
+          isKnownShapeType(loadLittleInt32(at + kRecordHeaderSize))) {
+        record.bytes = file_.subspan(offset_, size);
+        record.offset = offset_;
+        record.number = ++number_;
+        offset_ += size;
+        return true;
+      }
+    }
+    return nextChecked(record);
+  }
 
   std::uint64_t recordsRead() const { return number_; }
+  // The offset the next record is looked for at.
+  std::uint64_t offset() const { return offset_; }
+  WalkState state() const { return {offset_, number_, indexCursor_, done_}; }
 
  private:
+  bool nextChecked(ShapeRecord& record);
   // Moves to the first indexed record after the current spot; false when
   // there is no usable index or no such record.
   bool resync(const std::string& why);
@@ -39,11 +69,12 @@ class RecordWalker {
   Bytes file_;
   WarningSink& warnings_;
   IndexSource* index_;
-  std::int64_t headerEnd_;
-  std::uint64_t offset_ = kHeaderSize;
-  std::uint64_t number_ = 0;
-  std::uint64_t indexCursor_ = 0;
-  bool done_ = false;
+  // The header's end of the records, 0 for none.
+  std::uint64_t headerEnd_;
+  std::uint64_t offset_;
+  std::uint64_t number_;
+  std::uint64_t indexCursor_;
+  bool done_;
 };
 
 }  // namespace quillmap

@@ -22,29 +22,6 @@ constexpr std::uint64_t kPartsOffset = 52;
 
 }  // namespace
 
-ShapeKind shapeKind(std::int32_t type) {
-  switch (type) {
-    case shape_type::kPoint:
-    case shape_type::kPointZ:
-    case shape_type::kPointM: return ShapeKind::Point;
-    case shape_type::kMultiPoint:
-    case shape_type::kMultiPointZ:
-    case shape_type::kMultiPointM: return ShapeKind::MultiPoint;
-    case shape_type::kPolyLine:
-    case shape_type::kPolyLineZ:
-    case shape_type::kPolyLineM: return ShapeKind::PolyLine;
-    case shape_type::kPolygon:
-    case shape_type::kPolygonZ:
-    case shape_type::kPolygonM: return ShapeKind::Polygon;
-    default: return ShapeKind::None;
-  }
-}
-
-bool isKnownShapeType(std::int32_t type) {
-  return type == shape_type::kNull || type == shape_type::kMultiPatch ||
-         shapeKind(type) != ShapeKind::None;
-}
-
 std::int32_t fileCode(Bytes file) { return loadBigInt32(file.data() + kFileCodeOffset); }
 std::int32_t fileLengthWords(Bytes file) { return loadBigInt32(file.data() + kFileLengthOffset); }
 std::int32_t fileShapeType(Bytes file) { return loadLittleInt32(file.data() + kHeaderShapeTypeOffset); }

@@ -44,11 +44,25 @@ inline constexpr std::int32_t kMultiPatch = 31;
 
 enum class ShapeKind { None, Point, MultiPoint, PolyLine, Polygon };
 
+namespace detail {
+// By type 0 to 31: the kind, or None; kUnknown for no shape type at all.
+inline constexpr std::int8_t kUnknownType = -1;
+inline constexpr std::int8_t kKindByType[32] = {
+    0, 1, -1, 3, -1, 4, -1, -1, 2, -1, -1, 1, -1, 3, -1, 4,
+    -1, -1, 2, -1, -1, 1, -1, 3, -1, 4, -1, -1, 2, -1, -1, 0};
+}  // namespace detail
+
 // What a record of this type is drawn as; None for null, multipatch and
 // every value that is not a shape type.
-ShapeKind shapeKind(std::int32_t type);
+inline ShapeKind shapeKind(std::int32_t type) {
+  if (type < 0 || type > 31) return ShapeKind::None;
+  const std::int8_t kind = detail::kKindByType[type];
+  return kind == detail::kUnknownType ? ShapeKind::None : static_cast<ShapeKind>(kind);
+}
 // True for every type a shapefile may hold, drawable or not.
-bool isKnownShapeType(std::int32_t type);
+inline bool isKnownShapeType(std::int32_t type) {
+  return type >= 0 && type <= 31 && detail::kKindByType[type] != detail::kUnknownType;
+}
 
 struct WorldPoint {
   double x = 0;

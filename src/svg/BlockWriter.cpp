@@ -63,7 +63,7 @@ void BlockWriter::writeText(const char16_t* text, std::size_t count) {
   writeBytes(conversion_.get(), m);
 }
 
-void BlockWriter::flushAll() {
+void BlockWriter::passOnBlocks() {
   WriteBlock& c = *current_;
   WriteBlock& p = *c.partner;
   if (c.cursor == c.end) passOn(c);
@@ -71,12 +71,45 @@ void BlockWriter::flushAll() {
   passOn(c);
 }
 
+void BlockWriter::flushAll() {
+  passOnBlocks();
+  flushSink();
+}
+
+void BlockWriter::passThrough(const void* bytes, std::size_t count) {
+  passOnBlocks();
+  writeRaw(static_cast<const std::uint8_t*>(bytes), count);
+  totalWritten_ += static_cast<std::uint32_t>(count);
+}
+
 void FileBlockWriter::writeRaw(const std::uint8_t* bytes, std::size_t count) {
-  if (count == 0) return;
-  lastWriteOk_ = platform::writeFile(handle_, bytes, static_cast<std::uint32_t>(count));
-  if (!lastWriteOk_ && allWritesOk_) {
-    allWritesOk_ = false;
-    firstError_ = platform::lastError();
+  if (gatherCapacity_ == 0) return writeFile(bytes, count);
+  if (count > gatherCapacity_ - gatheredCount_) {
+    flushSink();
+    if (count >= gatherCapacity_) return writeFile(bytes, count);
+  }
+  if (count > 0) std::memcpy(gathered_.get() + gatheredCount_, bytes, count);
+  gatheredCount_ += count;
+}
+
+void FileBlockWriter::flushSink() {
+  if (gatheredCount_ == 0) return;
+  writeFile(gathered_.get(), gatheredCount_);
+  gatheredCount_ = 0;
+}
+
+void FileBlockWriter::writeFile(const std::uint8_t* bytes, std::size_t count) {
+  // A 32-bit count a call.
+  constexpr std::size_t kLargestWrite = std::size_t{1} << 30;
+  while (count > 0) {
+    const std::size_t piece = count < kLargestWrite ? count : kLargestWrite;
+    lastWriteOk_ = platform::writeFile(handle_, bytes, static_cast<std::uint32_t>(piece));
+    if (!lastWriteOk_ && allWritesOk_) {
+      allWritesOk_ = false;
+      firstError_ = platform::lastError();
+    }
+    bytes += piece;
+    count -= piece;
   }
 }
 

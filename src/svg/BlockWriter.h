@@ -29,6 +29,9 @@ class BlockWriter {
   // ASCII text is its own UTF-8: it skips the conversion.
   void writeAscii(std::string_view text) { writeBytes(text.data(), text.size()); }
   void flushAll();
+  // Passes on what the blocks hold, then `bytes` in one piece: output
+  // gathered elsewhere (another writer's blocks) joins without a copy.
+  void passThrough(const void* bytes, std::size_t count);
 
   // Room to format up to `n` bytes in place at the end of the current
   // block, or null when they might reach its end; commit() then takes the
@@ -46,6 +49,8 @@ class BlockWriter {
 
  protected:
   virtual void writeRaw(const std::uint8_t* bytes, std::size_t count) = 0;
+  // The end of flushAll, for a sink that holds bytes back.
+  virtual void flushSink() {}
 
  private:
   friend struct BlockWriterProbe;  // the tests look at the blocks
@@ -64,6 +69,7 @@ class BlockWriter {
   };
 
   void passOn(WriteBlock& block);
+  void passOnBlocks();
 
   WriteBlock a_;
   WriteBlock b_;
@@ -73,11 +79,16 @@ class BlockWriter {
   std::unique_ptr<std::uint8_t[]> conversion_;
 };
 
-// Writes the blocks to an open file; the handle is not owned.
+// Writes the blocks to an open file; the handle is not owned. With
+// `gatherBytes`, blocks are gathered up to that many bytes a system call,
+// which costs far less than one call a block; flushAll writes the rest.
 class FileBlockWriter final : public BlockWriter {
  public:
-  explicit FileBlockWriter(platform::Handle handle)
-      : handle_(handle), lastWriteOk_(platform::isValid(handle)) {}
+  explicit FileBlockWriter(platform::Handle handle, std::size_t gatherBytes = 0)
+      : handle_(handle),
+        lastWriteOk_(platform::isValid(handle)),
+        gatherCapacity_(gatherBytes),
+        gathered_(gatherBytes > 0 ? new std::uint8_t[gatherBytes] : nullptr) {}
 
   // Whether the last write succeeded.
   bool succeeded() const { return lastWriteOk_; }
@@ -89,12 +100,18 @@ class FileBlockWriter final : public BlockWriter {
 
  protected:
   void writeRaw(const std::uint8_t* bytes, std::size_t count) override;
+  void flushSink() override;
 
  private:
+  void writeFile(const std::uint8_t* bytes, std::size_t count);
+
   platform::Handle handle_;
   bool lastWriteOk_;
   bool allWritesOk_ = true;
   platform::ErrorCode firstError_ = 0;
+  std::size_t gatherCapacity_;
+  std::size_t gatheredCount_ = 0;
+  std::unique_ptr<std::uint8_t[]> gathered_;
 };
 
 // Collects the document in memory, for callers without a file.
