@@ -59,10 +59,17 @@ void* reserveAddressSpace(void* address, std::uint64_t size);
 bool releaseAddressSpace(void* address, std::uint64_t size);
 // A hint that a view will be read once from front to back.
 void adviseSequential(const void* address, std::uint64_t size);
+// A hint that a stretch of a view is about to be read: the system may start
+// reading it in.
+void adviseWillNeed(const void* address, std::uint64_t size);
 // Lets go of the pages of a read-only file view that have been read, so
 // that a long walk through a large file does not keep them resident. They
 // read back from the file if touched again. Only for file views.
 void releaseReadPages(const void* address, std::uint64_t size);
+
+// The number of processors this process may run on (its affinity), at
+// least 1.
+unsigned processorCount();
 
 // RegularFile only for a regular file itself, not a link to one.
 enum class PathKind { Missing, RegularFile, Other };

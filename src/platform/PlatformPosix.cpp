@@ -9,6 +9,9 @@
 
 #include <fcntl.h>
 #include <iconv.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -182,6 +185,28 @@ bool releaseAddressSpace(void* address, std::uint64_t size) {
 
 void adviseSequential(const void* address, std::uint64_t size) {
   ::madvise(const_cast<void*>(address), static_cast<std::size_t>(size), MADV_SEQUENTIAL);
+}
+
+void adviseWillNeed(const void* address, std::uint64_t size) {
+  // The advice starts at a page boundary.
+  static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  const std::uintptr_t start = at & ~(page - 1);
+  ::madvise(reinterpret_cast<void*>(start), static_cast<std::size_t>(size + (at - start)),
+            MADV_WILLNEED);
+}
+
+unsigned processorCount() {
+#ifdef __linux__
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+#endif
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
 void releaseReadPages(const void* address, std::uint64_t size) {

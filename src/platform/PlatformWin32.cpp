@@ -206,6 +206,19 @@ void adviseSequential(const void*, std::uint64_t) {}
 // The system trims the working set of a mapped view on its own.
 void releaseReadPages(const void*, std::uint64_t) {}
 
+// PrefetchVirtualMemory is not in every system this program runs on.
+void adviseWillNeed(const void*, std::uint64_t) {}
+
+unsigned processorCount() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  unsigned count = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) {
+    for (; process != 0; process &= process - 1) ++count;
+  }
+  return count > 0 ? count : 1;
+}
+
 PathKind pathKind(const char* path) {
   if (isDeviceName(path)) return PathKind::Other;
   DWORD attributes = GetFileAttributesA(path);

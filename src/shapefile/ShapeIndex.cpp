@@ -39,15 +39,14 @@ std::uint64_t ShapeIndex::firstEntryAfter(std::uint64_t offset, std::uint64_t fr
 }
 
 const ShapeIndex* FileIndexSource::index() {
-  if (!tried_) {
-    tried_ = true;
+  std::call_once(opened_, [this] {
     try {
       file_.open(path_.c_str(), true, 0);
       index_ = ShapeIndex::read(file_.bytes());
     } catch (platform::ErrorCode) {
       // No index: the walk ends where it lost its step.
     }
-  }
+  });
   return index_ ? &*index_ : nullptr;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 
 #include <string>
@@ -50,7 +51,8 @@ class SpanIndexSource final : public IndexSource {
   std::optional<ShapeIndex> index_;
 };
 
-// The index file beside the main file, mapped on first use.
+// The index file beside the main file, mapped on first use; the walks of
+// several threads may ask for it at once.
 class FileIndexSource final : public IndexSource {
  public:
   explicit FileIndexSource(std::string path) : path_(std::move(path)) {}
@@ -58,7 +60,7 @@ class FileIndexSource final : public IndexSource {
 
  private:
   std::string path_;
-  bool tried_ = false;
+  std::once_flag opened_;
   MappedFile file_;
   std::optional<ShapeIndex> index_;
 };

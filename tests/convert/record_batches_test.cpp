@@ -1,0 +1,271 @@
+#include "convert/RecordBatches.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shapefile/RecordWalker.h"
+#include "shapefile/ShapeIndex.h"
+#include "support/ShapefileBuilder.h"
+
+namespace quillmap {
+namespace {
+
+using testing::ShapefileBuilder;
+
+// What a walk meets, records and warnings, in order.
+class EventLog final : public WarningSink {
+ public:
+  void warn(WarningKind kind, std::string_view message) override {
+    events.push_back("warning " + std::to_string(static_cast<int>(kind)) + ": " +
+                     std::string(message));
+  }
+  void record(const ShapeRecord& r) {
+    events.push_back("record " + std::to_string(r.number) + " at " + std::to_string(r.offset) +
+                     " of " + std::to_string(r.bytes.size()));
+  }
+  std::vector<std::string> events;
+};
+
+std::vector<std::string> walkWhole(Bytes file, IndexSource* index) {
+  EventLog log;
+  RecordWalker walker(file, log, index);
+  ShapeRecord record;
+  while (walker.next(record)) log.record(record);
+  return log.events;
+}
+
+std::vector<std::string> walkInBatches(Bytes file, IndexSource* index, const BatchPlan& plan,
+                                       std::uint64_t* batches = nullptr) {
+  std::vector<std::string> merged;
+  std::uint64_t count = 0;
+  forEachRecordBatch<EventLog>(
+      BatchInput{file, index}, plan,
+      [&](BatchContext& context, EventLog& log) {
+        log.events.clear();
+        BatchWalker walker(file, log, index, context.batch());
+        ShapeRecord record;
+        while (walker.next(record)) log.record(record);
+      },
+      [&](const RecordBatch& batch, EventLog& log) {
+        EXPECT_EQ(batch.index, count);
+        ++count;
+        merged.insert(merged.end(), log.events.begin(), log.events.end());
+      });
+  if (batches) *batches = count;
+  return merged;
+}
+
+void putBig(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+class OffsetsIndex final : public IndexSource {
+ public:
+  explicit OffsetsIndex(const std::vector<std::uint64_t>& offsets)
+      : bytes_(100 + 8 * offsets.size(), 0) {
+    putBig(bytes_, 0, 9994);
+    putBig(bytes_, 24, static_cast<std::uint32_t>(bytes_.size() / 2));
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+      putBig(bytes_, 100 + 8 * i, static_cast<std::uint32_t>(offsets[i] / 2));
+      putBig(bytes_, 104 + 8 * i, 10);
+    }
+    index_ = ShapeIndex::read(bytes_);
+  }
+  const ShapeIndex* index() override { return index_ ? &*index_ : nullptr; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::optional<ShapeIndex> index_;
+};
+
+struct Fixture {
+  const char* name;
+  std::vector<std::uint8_t> file;
+  std::vector<std::uint64_t> indexOffsets;  // none: no index
+};
+
+// Point records of 28 bytes with bytes that cannot be read inserted before
+// some of them; the index knows where each record starts.
+Fixture pointsWithGaps() {
+  ShapefileBuilder builder;
+  for (int i = 0; i < 60; ++i) builder.point(i, -i);
+  std::vector<std::uint8_t> file = builder.bytes();
+  std::vector<std::uint64_t> offsets;
+  const std::vector<std::uint8_t> gap = {0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 1, 2};
+  std::vector<std::uint8_t> out(file.begin(), file.begin() + 100);
+  for (int i = 0; i < 60; ++i) {
+    if (i % 7 == 3 || i == 59) out.insert(out.end(), gap.begin(), gap.end());
+    offsets.push_back(out.size());
+    out.insert(out.end(), file.begin() + 100 + 28 * i, file.begin() + 128 + 28 * i);
+  }
+  putBig(out, 24, static_cast<std::uint32_t>(out.size() / 2));
+  return {"points with gaps, an index", out, offsets};
+}
+
+std::vector<Fixture> fixtures() {
+  std::vector<Fixture> all;
+  ShapefileBuilder mixed;
+  for (int i = 0; i < 40; ++i) {
+    if (i % 5 == 0) mixed.nullRecord();
+    if (i % 3 == 0) mixed.poly(3, {{{0, 0}, {double(i), 1}, {2, double(i)}}});
+    mixed.point(i, i);
+    if (i % 11 == 0) mixed.raw({7, 0, 0, 0, 1, 2, 3, 4});  // a type no shapefile has
+  }
+  all.push_back({"mixed records", mixed.bytes(), {}});
+  all.push_back(pointsWithGaps());
+  Fixture noIndex = pointsWithGaps();
+  noIndex.name = "points with gaps, no index";
+  noIndex.indexOffsets.clear();
+  all.push_back(noIndex);
+
+  ShapefileBuilder cut;
+  for (int i = 0; i < 30; ++i) cut.point(i, 2 * i);
+  std::vector<std::uint8_t> cutShort = cut.bytes();
+  cutShort.resize(cutShort.size() - 17);  // the header still counts every record
+  all.push_back({"cut short", cutShort, {}});
+  ShapefileBuilder trailing;
+  for (int i = 0; i < 10; ++i) trailing.point(i, 1);
+  trailing.trailing({1, 2, 3, 4, 5, 6, 7, 8, 9});
+  all.push_back({"bytes after the records", trailing.bytes(), {}});
+  all.push_back({"no records", ShapefileBuilder().bytes(), {}});
+  all.push_back({"header length too short", ShapefileBuilder().point(1, 1).fileLengthWords(10).bytes(), {}});
+  return all;
+}
+
+// Whatever the threads and the size of the batches, the batches meet the
+// records and warnings of the whole walk, in its order.
+TEST(RecordBatches, MeetWhatTheWholeWalkMeets) {
+  int warned = 0;
+  for (Fixture& f : fixtures()) {
+    std::optional<OffsetsIndex> index;
+    if (!f.indexOffsets.empty()) index.emplace(f.indexOffsets);
+    IndexSource* source = index ? &*index : nullptr;
+    const std::vector<std::string> whole = walkWhole(f.file, source);
+    for (const std::string& event : whole) warned += event.rfind("warning", 0) == 0;
+    for (unsigned threads : {1u, 2u, 3u, 7u}) {
+      for (std::uint64_t batchBytes : {1ull, 40ull, 100ull, 1ull << 20}) {
+        std::uint64_t batches = 0;
+        EXPECT_EQ(walkInBatches(f.file, source, BatchPlan{threads, batchBytes}, &batches), whole)
+            << f.name << ", " << threads << " threads, batches of " << batchBytes;
+        EXPECT_GE(batches, 1u);
+      }
+    }
+  }
+  EXPECT_GE(warned, 12);  // resyncs, ends of walks, foreign types among them
+}
+
+TEST(RecordBatches, CutTheWalkWhereAsked) {
+  ShapefileBuilder builder;
+  for (int i = 0; i < 100; ++i) builder.point(i, i);
+  const std::vector<std::uint8_t> file = builder.bytes();
+  std::uint64_t batches = 0;
+  // A record each, and one more that finds the end of the walk (and would
+  // carry what the walk says there).
+  walkInBatches(file, nullptr, BatchPlan{3, 1}, &batches);
+  EXPECT_EQ(batches, 101u);
+  walkInBatches(file, nullptr, BatchPlan{3, 280}, &batches);
+  EXPECT_EQ(batches, 11u);
+  walkInBatches(file, nullptr, BatchPlan{3, 1u << 20}, &batches);
+  EXPECT_EQ(batches, 1u);
+}
+
+// The failure reported is the first in record order, even when a later
+// batch fails first; the batches before it are all merged, none after it.
+TEST(RecordBatches, TheFirstFailureInRecordOrderWins) {
+  ShapefileBuilder builder;
+  for (int i = 0; i < 200; ++i) builder.point(i, i);
+  const std::vector<std::uint8_t> file = builder.bytes();
+  for (unsigned threads : {1u, 4u}) {
+    std::vector<std::uint64_t> merged;
+    try {
+      forEachRecordBatch<int>(
+          BatchInput{file, nullptr}, BatchPlan{threads, 1},
+          [&](BatchContext& context, int&) {
+            const std::uint64_t i = context.batch().index;
+            if (i == 50) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(50));
+              throw std::runtime_error("batch 50");
+            }
+            if (i > 50 && i < 54) throw std::runtime_error("batch " + std::to_string(i));
+          },
+          [&](const RecordBatch& batch, int&) { merged.push_back(batch.index); });
+      ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "batch 50") << threads << " threads";
+    }
+    ASSERT_EQ(merged.size(), 50u) << threads << " threads";
+    for (std::uint64_t i = 0; i < merged.size(); ++i) EXPECT_EQ(merged[i], i);
+  }
+}
+
+TEST(RecordBatches, AMergeThatSaysStopEndsTheRun) {
+  ShapefileBuilder builder;
+  for (int i = 0; i < 100; ++i) builder.point(i, i);
+  const std::vector<std::uint8_t> file = builder.bytes();
+  std::vector<std::uint64_t> merged;
+  forEachRecordBatch<int>(
+      BatchInput{file, nullptr}, BatchPlan{4, 1}, [&](BatchContext&, int&) {},
+      [&](const RecordBatch& batch, int&) {
+        merged.push_back(batch.index);
+        return batch.index < 10;
+      });
+  EXPECT_EQ(merged.size(), 11u);
+  EXPECT_EQ(merged.back(), 10u);
+}
+
+// A batch that takes its turn writes its output itself, in place, and the
+// order of the whole stays that of the walk.
+TEST(RecordBatches, ABatchThatTakesItsTurnWritesInOrder) {
+  Fixture f = pointsWithGaps();
+  OffsetsIndex index(f.indexOffsets);
+  const std::vector<std::string> whole = walkWhole(f.file, &index);
+  for (unsigned threads : {2u, 5u}) {
+    std::vector<std::string> merged;
+    forEachRecordBatch<EventLog>(
+        BatchInput{f.file, &index}, BatchPlan{threads, 60},
+        [&](BatchContext& context, EventLog& log) {
+          log.events.clear();
+          BatchWalker walker(f.file, log, &index, context.batch());
+          ShapeRecord record;
+          bool first = true;
+          while (walker.next(record)) {
+            log.record(record);
+            // Odd batches hand over what they hold after their first record.
+            if (first && context.batch().index % 2 == 1 && context.takeTurn()) {
+              merged.insert(merged.end(), log.events.begin(), log.events.end());
+              log.events.clear();
+            }
+            first = false;
+          }
+        },
+        [&](const RecordBatch&, EventLog& log) {
+          merged.insert(merged.end(), log.events.begin(), log.events.end());
+        });
+    EXPECT_EQ(merged, whole) << threads << " threads";
+  }
+}
+
+TEST(RecordBatches, ThreadsForAnInput) {
+  EXPECT_EQ(threadsFor(7, 100), 7u);  // asked for: whatever the size
+  EXPECT_EQ(threadsFor(1, 1u << 30), 1u);
+  EXPECT_EQ(threadsFor(0, kSmallInputBytes - 1), 1u);
+  const unsigned byDefault = threadsFor(0, 1u << 30);
+  EXPECT_GE(byDefault, 1u);
+  EXPECT_LE(byDefault, kMaxDefaultThreads);
+  EXPECT_LE(byDefault, std::max(1u, std::thread::hardware_concurrency()));
+}
+
+TEST(RecordBatches, PlanSharesTheInput) {
+  EXPECT_EQ(planBatches(4, 1000).batchBytes, 256u);
+  EXPECT_EQ(planBatches(4, 32u << 20).batchBytes, 1u << 20);
+  EXPECT_EQ(planBatches(16, 64u << 20).batchBytes, 512u << 10);
+  EXPECT_EQ(planBatches(0, 1u << 20).threads, 1u);
+}
+
+}  // namespace
+}  // namespace quillmap
