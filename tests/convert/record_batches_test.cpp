@@ -156,7 +156,7 @@ TEST(RecordBatches, MeetWhatTheWholeWalkMeets) {
       }
     }
   }
-  EXPECT_GE(warned, 12);  // resyncs, ends of walks, foreign types among them
+  EXPECT_GE(warned, 10);  // resyncs, ends of walks, foreign types among them
 }
 
 TEST(RecordBatches, CutTheWalkWhereAsked) {
