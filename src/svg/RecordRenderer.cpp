@@ -84,6 +84,15 @@ void RecordRenderer::skip(const ShapeRecord& record, WarningKind kind, const std
 
 void RecordRenderer::render(const ShapeRecord& record, BlockWriter& writer, const ElementTheme* theme) {
   theme_ = theme;
+  // Plain points first: most of a point file's time is spent per record.
+  constexpr std::size_t kPointRecordSize = 28;
+  if (!mapped_ && !theme && record.bytes.size() >= kPointRecordSize) {
+    const std::uint8_t* at = record.bytes.data();
+    if (shapeKind(loadLittleInt32(at + 8)) == ShapeKind::Point) {
+      writeCircle(writer, view_.toPixel(loadDouble(at + 12), loadDouble(at + 20)));
+      return;
+    }
+  }
   std::optional<std::int32_t> type = shapeType(record);
   if (!type) {
     skip(record, WarningKind::FieldsDoNotFit, "its content is too short to hold a shape type");

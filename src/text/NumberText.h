@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
@@ -27,8 +28,9 @@ inline char* writeInt(char* out, std::int64_t value) {
 
 // The literal text around the numbers.
 inline char* copyText(char* out, std::string_view text) {
-  for (char c : text) *out++ = c;
-  return out;
+  // One copy of known size: a literal's comes down to a few stores.
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
 }
 
 // As printf's "%f": fixed notation, six decimals.
