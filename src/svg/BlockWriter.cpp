@@ -84,9 +84,11 @@ void BlockWriter::passThrough(const void* bytes, std::size_t count) {
 
 void FileBlockWriter::writeRaw(const std::uint8_t* bytes, std::size_t count) {
   if (gatherCapacity_ == 0) return writeFile(bytes, count);
-  if (count > gatherCapacity_ - gatheredCount_) {
+  // A large piece is written as it is, not copied first.
+  const bool large = count >= gatherCapacity_ / 4;
+  if (large || count > gatherCapacity_ - gatheredCount_) {
     flushSink();
-    if (count >= gatherCapacity_) return writeFile(bytes, count);
+    if (large) return writeFile(bytes, count);
   }
   if (count > 0) std::memcpy(gathered_.get() + gatheredCount_, bytes, count);
   gatheredCount_ += count;

@@ -32,13 +32,27 @@
 // The largest single allocation while tracking is on, and a size above
 // which allocations fail as if memory had run out. The replacements forward
 // to malloc, which the sanitizers still watch; they serve every test of this
-// program.
+// program. ThreadSanitizer's runtime brings its own, which cannot be
+// replaced: there nothing is tracked and nothing fails.
+#if defined(__SANITIZE_THREAD__)
+#define QUILLMAP_TRACKS_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUILLMAP_TRACKS_ALLOCATIONS 0
+#endif
+#endif
+#ifndef QUILLMAP_TRACKS_ALLOCATIONS
+#define QUILLMAP_TRACKS_ALLOCATIONS 1
+#endif
+
 namespace {
+constexpr bool kAllocationsTracked = QUILLMAP_TRACKS_ALLOCATIONS;
 std::atomic<bool> gTracking{false};
 std::atomic<std::size_t> gLargest{0};
 std::atomic<std::size_t> gFailAbove{SIZE_MAX};
 }  // namespace
 
+#if QUILLMAP_TRACKS_ALLOCATIONS
 void* operator new(std::size_t n) {
   if (n > gFailAbove.load(std::memory_order_relaxed)) throw std::bad_alloc();
   if (gTracking.load(std::memory_order_relaxed)) {
@@ -55,6 +69,7 @@ void* operator new[](std::size_t n) { return ::operator new(n); }
 [[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace quillmap {
 namespace {
@@ -437,7 +452,9 @@ TEST(HostileParts, TenMillionVerticesOnAStraightLine) {
   EXPECT_EQ(elementsOf(r.document).paths, std::vector<std::string>{"M0 0l9999999 0 "});
   // The tracking sees the vertex buffer of a part that is there, so the
   // small bounds above are no accident of the tracking.
-  EXPECT_GE(r.largestAllocation, sizeof(PixelPoint) * kVertices);
+  if (kAllocationsTracked) {
+    EXPECT_GE(r.largestAllocation, sizeof(PixelPoint) * kVertices);
+  }
 }
 
 TEST(HostileParts, ARandomLineOfAMillionVerticesKeepsItsEnds) {
@@ -481,6 +498,7 @@ TEST(HostileParts, ZigzagWhereEverySplitIsLopsided) {
 // leaves neither a temporary file nor a changed target: the output's
 // destructor removes what the conversion wrote.
 TEST(HostileParts, RunningOutOfMemoryLeavesNoTemporaryFile) {
+  if (!kAllocationsTracked) GTEST_SKIP() << "no allocation can be made to fail here";
   testing::TempDir dir;
   const std::vector<std::uint8_t> line =
       lineFile(200'000, [](std::size_t k) { return PixelPoint{static_cast<std::int32_t>(k), 0}; });

@@ -314,6 +314,65 @@ TEST(FileBlockWriter, FullDiskIsReported) {
   platform::closeHandle(full);
 }
 
+// What the blocks hold goes on first, then the bytes passed through, whole.
+TEST(BlockWriter, PassThroughFollowsWhatTheBlocksHold) {
+  SinkRecord record;
+  RecordingWriter writer(record);
+  const std::string first = pattern(8192 + 100, 1);
+  const std::string through = pattern(50000, 2);
+  writer.writeBytes(first.data(), first.size());
+  writer.passThrough(through.data(), through.size());
+  writer.writeAscii("end");
+  writer.flushAll();
+  EXPECT_EQ(record.bytes, first + through + "end");
+  EXPECT_EQ(record.counts, (Counts{8192, 100, 50000, 0, 3}));
+  EXPECT_EQ(writer.totalWritten(), first.size() + through.size() + 3);
+}
+
+// Gathered writes give the same file, in writes of up to the gathered size
+// and large pieces on their own.
+TEST(FileBlockWriter, GatheredWritesGiveTheSameFile) {
+  testing::TempDir dir;
+  platform::Handle file = platform::openFile(dir.file("out").c_str(), platform::OpenMode::WriteTruncate);
+  ASSERT_TRUE(platform::isValid(file));
+  std::string expected;
+  {
+    FileBlockWriter writer(file, 8 * 8192);
+    std::mt19937 random(11);
+    std::uniform_int_distribution<std::size_t> sizes(0, 3000);
+    for (int i = 0; i < 200; ++i) {
+      const std::string piece = pattern(sizes(random), static_cast<unsigned>(i));
+      if (i % 50 == 49) {
+        const std::string large = pattern(40000, static_cast<unsigned>(i));
+        writer.passThrough(large.data(), large.size());
+        expected += large;
+      }
+      writer.writeBytes(piece.data(), piece.size());
+      expected += piece;
+    }
+    writer.flushAll();
+    EXPECT_TRUE(writer.allWritesOk());
+  }
+  EXPECT_TRUE(platform::closeHandle(file));
+  EXPECT_EQ(testing::readFile(dir.file("out")), expected);
+}
+
+TEST(FileBlockWriter, GatheredWritesReportAFullDisk) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  platform::Handle full = platform::openFile("/dev/full", platform::OpenMode::WriteTruncate);
+  ASSERT_TRUE(platform::isValid(full));
+  {
+    FileBlockWriter writer(full, 1u << 20);
+    std::string bytes = pattern(3 * 8192);
+    writer.writeBytes(bytes.data(), bytes.size());
+    EXPECT_TRUE(writer.allWritesOk());  // still gathered
+    writer.flushAll();
+    EXPECT_FALSE(writer.allWritesOk());
+    EXPECT_EQ(writer.firstError(), static_cast<platform::ErrorCode>(ENOSPC));
+  }
+  platform::closeHandle(full);
+}
+
 // Bytes formatted in place through room() and commit() reach the sink in
 // the very calls that writeBytes of the same bytes makes.
 TEST(BlockWriter, InPlaceWritesMatchWriteBytes) {
