@@ -69,7 +69,9 @@ for shp in "${shps[@]}"; do
       "-proj=equalearth:lon0=150 -width=1000 -precision=2" "-proj=mercator -width=1000" \
       "-proj=orthographic:lon0=-30,lat0=35 -width=1000 -precision=1" "-proj=equirect -precision=0" \
       "-radius=2.5 -width=600" \
-      "-datafields=*" "-datafields=* -encoding=CP1252 -width=300 -proj=mercator" "${theme[@]}"; do
+      "-datafields=*" "-datafields=* -encoding=CP1252 -width=300 -proj=mercator" "${theme[@]}" \
+      "-width=600 -threads=7" "-proj=mercator -width=1000 -precision=1 -threads=7" \
+      "-datafields=* -threads=7"; do
     # shellcheck disable=SC2086  # the options are separate words
     "$native" -shp="$shp" -svg="$compare/native.svg" $options >/dev/null 2>&1 && a=0 || a=$?
     # shellcheck disable=SC2086

@@ -1,12 +1,14 @@
 #include "app/CommandLine.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
 #include "app/ExitStatus.h"
 #include "app/OptionTable.h"
 #include "text/DecimalText.h"
+#include "convert/RecordBatches.h"
 #include "text/NumberText.h"
 
 namespace quillmap {
@@ -180,6 +182,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 
   readTheme(line, options, request.theme);
   const std::string themeProblem = request.theme.problem();
+  if (const std::string* threads = options.lookup("threads")) {
+    // Below 1 (or not a number) means the default; beyond the most, the most.
+    const double value = readOption(line, "threads", *threads);
+    request.run.threads =
+        value >= 1 ? static_cast<unsigned>(std::min(value, double{kMaxThreads})) : 0;
+  }
 
   ViewSettings& view = request.view;
   if (uom != nullptr) {

@@ -7,12 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/RecordBatches.h"
 #include "convert/ThematicStyle.h"
+#include "diag/WarningLog.h"
 #include "geometry/CoordinateSystem.h"
 #include "platform/Platform.h"
 #include "shapefile/AttributeTable.h"
 #include "shapefile/RecordWalker.h"
 #include "shapefile/ShapeLayout.h"
+#include "svg/BatchBlockWriter.h"
 #include "svg/RecordRenderer.h"
 #include "svg/SvgDocumentWriter.h"
 #include "text/NumberText.h"
@@ -144,18 +147,86 @@ bool prepareTheme(const ConversionInputs& inputs, const ConversionRequest& reque
   return true;
 }
 
+void renderRecord(RecordRenderer& renderer, const ShapeRecord& record, BlockWriter& sink,
+                  const ThematicStyle* theme) {
+  if (theme) {
+    const ElementTheme style = theme->forRecord(record.number - 1);
+    renderer.render(record, sink, &style);
+  } else {
+    renderer.render(record, sink);
+  }
+}
+
 void renderInFileOrder(RecordWalker& walker, RecordRenderer& renderer, BlockWriter& sink, PageReleaser pages,
                        const ThematicStyle* theme) {
   ShapeRecord record;
   while (walker.next(record)) {
-    if (theme) {
-      const ElementTheme style = theme->forRecord(record.number - 1);
-      renderer.render(record, sink, &style);
-    } else {
-      renderer.render(record, sink);
-    }
+    renderRecord(renderer, record, sink, theme);
     pages.passed(record.offset);
   }
+}
+
+// A batch's output is kept up to this size; a larger one waits for its
+// turn and is written as it is made.
+constexpr std::size_t kBatchOutputLimit = 4u << 20;
+
+// What every thread renders with.
+struct RenderSettings {
+  const ViewTransform& view;
+  const MapSettings& map;
+  const PixelGrid& grid;
+  const ThematicStyle* theme;
+  const RecordAttributes* attributes;
+};
+
+struct BatchOutput {
+  std::string bytes;
+  WarningLog warnings;
+  AttributeNotes notes;
+};
+
+// What one thread keeps from batch to batch.
+struct BatchWorker {
+  explicit BatchWorker(const RenderSettings& settings)
+      : renderer(settings.view, settings.map, settings.grid, warnings, settings.attributes) {}
+  WarningLog warnings;
+  RecordRenderer renderer;
+  BatchBlockWriter writer;
+};
+
+// The records in batches on several threads, each into its own output;
+// the outputs, their warnings and their attribute notes join in record
+// order.
+void renderInBatches(const ConversionInputs& inputs, const RenderSettings& settings,
+                     const BatchPlan& plan, BlockWriter& sink, Diagnostics& diagnostics,
+                     AttributeNotes& notes) {
+  std::vector<std::unique_ptr<BatchWorker>> workers(plan.threads);
+  PageReleaser pages(inputs.mainFile, inputs.mainFileMapped);
+  forEachRecordBatch<BatchOutput>(
+      BatchInput{inputs.mainFile, inputs.index}, plan,
+      [&](BatchContext& context, BatchOutput& output) {
+        std::unique_ptr<BatchWorker>& worker = workers[context.worker()];
+        if (!worker) worker = std::make_unique<BatchWorker>(settings);
+        output.bytes.clear();
+        worker->warnings.clear();
+        worker->writer.begin(output.bytes, kBatchOutputLimit, [&]() -> BlockWriter* {
+          return context.takeTurn() ? &sink : nullptr;
+        });
+        BatchWalker walker(inputs.mainFile, worker->warnings, inputs.index, context.batch());
+        ShapeRecord record;
+        while (walker.next(record) && !context.stopped()) {
+          renderRecord(worker->renderer, record, worker->writer, settings.theme);
+        }
+        worker->writer.flushAll();
+        output.warnings.swap(worker->warnings);
+        output.notes = worker->renderer.takeAttributeNotes();
+      },
+      [&](const RecordBatch& batch, BatchOutput& output) {
+        if (!output.bytes.empty()) sink.passThrough(output.bytes.data(), output.bytes.size());
+        output.warnings.replay(diagnostics);
+        notes.merge(output.notes);
+        if (batch.end != UINT64_MAX) pages.passed(batch.end);
+      });
 }
 
 // Proportional circles, largest first: the walk gathers the records, then
@@ -305,12 +376,22 @@ bool convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
   if (request.map.any()) document.writeMapMetadata(*map, grid);
   if (theme) document.writeMarkup(theme->styleElement(inputs.stylesheet));
   document.openGroup(request.style.styleText());
-  RecordRenderer renderer(view, *map, grid, diagnostics, attributes.get());
-  RecordWalker walker(file, diagnostics, inputs.index);
-  if (theme && theme->drawingOrder()) {
-    renderInDrawingOrder(walker, renderer, sink, *theme);
+  AttributeNotes notes;
+  const unsigned threads = threadsFor(request.run.threads, file.size());
+  const bool inFileOrder = !(theme && theme->drawingOrder());
+  if (inFileOrder && threads > 1) {
+    const RenderSettings settings{view, *map, grid, theme ? &*theme : nullptr, attributes.get()};
+    renderInBatches(inputs, settings, planBatches(threads, file.size()), sink, diagnostics, notes);
   } else {
-    renderInFileOrder(walker, renderer, sink, PageReleaser(file, inputs.mainFileMapped), theme ? &*theme : nullptr);
+    RecordRenderer renderer(view, *map, grid, diagnostics, attributes.get());
+    RecordWalker walker(file, diagnostics, inputs.index);
+    if (!inFileOrder) {
+      renderInDrawingOrder(walker, renderer, sink, *theme);
+    } else {
+      renderInFileOrder(walker, renderer, sink, PageReleaser(file, inputs.mainFileMapped),
+                        theme ? &*theme : nullptr);
+    }
+    notes = renderer.takeAttributeNotes();
   }
   document.closeGroup();
   if (theme && !theme->legend().empty()) {
@@ -319,7 +400,7 @@ bool convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
   }
   document.finish();
   if (attributes) {
-    for (const std::string& line : renderer.attributeNotes().lines(attributes->table.rowCount())) {
+    for (const std::string& line : notes.lines(attributes->table.rowCount())) {
       diagnostics.warn(WarningKind::Table, quoted(request.input.dbfPath) + ": " + line);
     }
   }

@@ -14,6 +14,13 @@
 
 namespace quillmap {
 
+// How the conversion is run; the document is the same whatever is chosen.
+struct RunSettings {
+  // The threads the records are converted on; 0 for the default, the
+  // processors the program may run on (one for a small input).
+  unsigned threads = 0;
+};
+
 struct ConversionRequest {
   // The main file, index and table named by the input argument.
   ShapefilePaths input;
@@ -28,8 +35,9 @@ struct ConversionRequest {
   ThemeOptions theme;
   // The ids, classes, data-* attributes and titles taken from the table.
   AttributeOptions attributes;
+  RunSettings run;
   // Options still to come get a record of their own here: the output
-  // (background, sizing) and the run (threads, quiet, progress).
+  // (background, sizing) and the run (quiet, progress).
 };
 
 }  // namespace quillmap

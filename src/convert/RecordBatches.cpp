@@ -24,7 +24,7 @@ constexpr std::uint64_t kReadAhead = 32u << 20;
 }  // namespace
 
 unsigned threadsFor(unsigned requested, std::uint64_t inputBytes) {
-  if (requested != 0) return requested;
+  if (requested != 0) return std::min(requested, kMaxThreads);
   if (inputBytes < kSmallInputBytes) return 1;
   return std::min(platform::processorCount(), kMaxDefaultThreads);
 }

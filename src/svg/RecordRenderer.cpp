@@ -86,7 +86,7 @@ void RecordRenderer::render(const ShapeRecord& record, BlockWriter& writer, cons
   theme_ = theme;
   // Plain points first: most of a point file's time is spent per record.
   constexpr std::size_t kPointRecordSize = 28;
-  if (!mapped_ && !theme && record.bytes.size() >= kPointRecordSize) {
+  if (!mapped_ && !theme && !markup_ && record.bytes.size() >= kPointRecordSize) {
     const std::uint8_t* at = record.bytes.data();
     if (shapeKind(loadLittleInt32(at + 8)) == ShapeKind::Point) {
       writeCircle(writer, view_.toPixel(loadDouble(at + 12), loadDouble(at + 20)));

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
+#include <utility>
 #include <vector>
 
 #include "diag/WarningSink.h"
@@ -45,6 +45,9 @@ class RecordRenderer {
 
   // What the attribute markup of the records so far has to say.
   const AttributeNotes& attributeNotes() const { return notes_; }
+  // The notes so far, which start again from none: a renderer that draws
+  // batches of records hands over each batch's notes.
+  AttributeNotes takeAttributeNotes() { return std::exchange(notes_, AttributeNotes{}); }
 
  private:
   void writeCircle(BlockWriter& writer, PixelPoint pixel, bool marked = false);

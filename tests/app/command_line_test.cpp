@@ -97,6 +97,28 @@ TEST(CommandLine, ViewAndStyleOptions) {
   EXPECT_EQ(nan.request.style.fillColor, "");
 }
 
+TEST(CommandLine, Threads) {
+  struct Case {
+    const char* option;
+    unsigned threads;  // 0: the default
+    bool warned;
+  };
+  const Case cases[] = {
+      {"-threads=4", 4, false},  {"-threads=1", 1, false},   {"-THREADS=3", 3, false},
+      {"-threads=0", 0, false},  {"-threads=-2", 0, false},  {"-threads=2.9", 2, false},
+      {"-threads=1e9", 64, false}, {"-threads=nan", 0, false}, {"-threads=6x", 6, true},
+      {"-threads=many", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    CommandLine line = parse({"-shp=a", "-svg=b", c.option});
+    ASSERT_EQ(line.action, CommandLine::Action::Convert);
+    EXPECT_EQ(line.request.run.threads, c.threads);
+    EXPECT_EQ(line.warnings.size(), c.warned ? 1u : 0u);
+  }
+  EXPECT_EQ(parse({"-shp=a", "-svg=b"}).request.run.threads, 0u);
+}
+
 // Values taken in part warn in the order the program reads them: the stroke
 // width, then the scale or the size.
 TEST(CommandLine, PartNumbersWarnInReadingOrder) {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shapefile/WarningSink.h"
+#include "diag/WarningSink.h"
 
 namespace quillmap {
 

@@ -1,0 +1,159 @@
+// The document and the warnings are the same bytes whatever the number of
+// threads: over every real fixture and over made files that bring every
+// warning, the walk's resyncs and a record too large to keep in memory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "convert/Conversion.h"
+#include "diag/Diagnostics.h"
+#include "support/ConvertBytes.h"
+#include "support/ShapefileBuilder.h"
+#include "support/TempDir.h"
+
+namespace quillmap {
+namespace {
+
+using testing::Part;
+using testing::Point;
+using testing::polyContent;
+using testing::ShapefileBuilder;
+
+struct Output {
+  bool ok = false;
+  std::string document;
+  std::string errors;
+};
+
+Output convert(const std::vector<std::uint8_t>& shp, const std::vector<std::uint8_t>* shx,
+               unsigned threads, const ViewSettings& view = {}) {
+  std::ostringstream errors;
+  Diagnostics diagnostics(&errors);
+  ConversionRequest request = testing::requestFor(view);
+  request.run.threads = threads;
+  std::optional<SpanIndexSource> index;
+  if (shx) index.emplace(Bytes(shx->data(), shx->size()));
+  Output out;
+  out.ok = testing::convertBytes(Bytes(shp.data(), shp.size()), request, diagnostics, out.document,
+                                 index ? &*index : nullptr);
+  out.errors = errors.str();
+  return out;
+}
+
+std::vector<std::uint8_t> bytesOf(const std::filesystem::path& path) {
+  const std::string text = testing::readFile(path.string());
+  return {text.begin(), text.end()};
+}
+
+void expectSameForEveryThreadCount(const std::string& name, const std::vector<std::uint8_t>& shp,
+                                   const std::vector<std::uint8_t>* shx, const ViewSettings& view) {
+  const Output one = convert(shp, shx, 1, view);
+  for (unsigned threads : {2u, 7u, 16u, 0u}) {
+    const Output many = convert(shp, shx, threads, view);
+    EXPECT_EQ(many.ok, one.ok) << name << ", " << threads << " threads";
+    EXPECT_TRUE(many.document == one.document) << name << ", " << threads << " threads";
+    EXPECT_EQ(many.errors, one.errors) << name << ", " << threads << " threads";
+  }
+}
+
+TEST(Threads, EveryRealFixtureGivesTheSameBytes) {
+  const std::filesystem::path root = std::filesystem::path(QUILLMAP_TEST_DATA) / "real";
+  int files = 0;
+  for (const auto& folder : std::filesystem::directory_iterator(root)) {
+    if (!folder.is_directory()) continue;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      if (entry.path().extension() != ".shp") continue;
+      const std::vector<std::uint8_t> shp = bytesOf(entry.path());
+      std::filesystem::path shxPath = entry.path();
+      shxPath.replace_extension(".shx");
+      std::vector<std::uint8_t> shx;
+      if (std::filesystem::exists(shxPath)) shx = bytesOf(shxPath);
+      ViewSettings view;
+      view.width = 600;
+      expectSameForEveryThreadCount(entry.path().filename().string(), shp,
+                                    shx.empty() ? nullptr : &shx, view);
+      ++files;
+    }
+  }
+  EXPECT_GE(files, 20);
+}
+
+void putBig(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+// Every kind of record and every warning a record can bring, many times
+// over, so that the counts of the warnings not shown are summed too.
+TEST(Threads, EveryWarningInRecordOrder) {
+  ShapefileBuilder b;
+  for (int i = 0; i < 3000; ++i) {
+    const double x = i % 97, y = i % 89;
+    switch (i % 9) {
+      case 0: b.point(x, y); break;
+      case 1: b.poly(3, {{{x, y}, {x + 5, y + 1}, {x + 2, y + 7}}}); break;
+      case 2: b.poly(5, {{{x, y}, {x + 9, y}, {x + 9, y + 9}, {x, y}}, {{x, y}, {x + 1, y + 1}}}); break;
+      case 3: b.multiPoint({{x, y}, {y, x}}); break;
+      case 4: b.nullRecord(); break;
+      case 5: b.raw({1, 0, 0, 0, 1, 2}); break;  // a point cut short
+      case 6: b.raw(polyContent(3, 2, 3, {0, 7}, {{0, 0}, {1, 1}, {2, 2}})); break;  // a part outside
+      case 7: b.raw({42, 0, 0, 0}); break;  // no shapefile type
+      case 8: b.raw({3, 0, 0, 0, 9, 0}); break;  // a line whose fields do not fit
+    }
+  }
+  const std::vector<std::uint8_t> shp = b.bytes();
+  const Output one = convert(shp, nullptr, 1);
+  EXPECT_NE(one.errors.find("more records with the same problem"), std::string::npos);
+  expectSameForEveryThreadCount("all warnings", shp, nullptr, {});
+}
+
+// Bytes that cannot be read between records: the walk goes on from the
+// index, and says so, at the same places whatever the threads.
+TEST(Threads, ResyncsFromTheIndex) {
+  ShapefileBuilder b;
+  for (int i = 0; i < 2000; ++i) b.point(i, -i);
+  const std::vector<std::uint8_t> clean = b.bytes();
+  std::vector<std::uint8_t> shp(clean.begin(), clean.begin() + 100);
+  std::vector<std::uint8_t> shx(100, 0);
+  const std::vector<std::uint8_t> gap = {0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 1, 2};
+  for (std::size_t i = 0; i < 2000; ++i) {
+    if (i % 37 == 5) shp.insert(shp.end(), gap.begin(), gap.end());
+    shx.resize(shx.size() + 8);
+    putBig(shx, shx.size() - 8, static_cast<std::uint32_t>(shp.size() / 2));
+    putBig(shx, shx.size() - 4, 10);
+    shp.insert(shp.end(), clean.begin() + 100 + 28 * static_cast<std::ptrdiff_t>(i),
+               clean.begin() + 128 + 28 * static_cast<std::ptrdiff_t>(i));
+  }
+  shp.resize(shp.size() - 9);  // and the last record cut short
+  putBig(shp, 24, static_cast<std::uint32_t>((shp.size() + 9) / 2));
+  putBig(shx, 0, 9994);
+  putBig(shx, 24, static_cast<std::uint32_t>(shx.size() / 2));
+  const Output one = convert(shp, &shx, 1);
+  EXPECT_NE(one.errors.find("going on from the index"), std::string::npos);
+  expectSameForEveryThreadCount("resyncs", shp, &shx, {});
+}
+
+// A record whose path data is larger than a batch may keep goes out as it
+// is made, between its neighbours.
+TEST(Threads, ARecordLargerThanABatchKeeps) {
+  ShapefileBuilder b;
+  for (int i = 0; i < 50; ++i) b.point(i, i);
+  std::vector<Part> parts;
+  for (int i = 0; i < 320000; ++i) {
+    const double x = i % 1000, y = 3.0 * (i / 1000);
+    parts.push_back({{x, y}, {x + 0.5, y + 2}, {x + 1, y}});
+  }
+  b.poly(3, parts);
+  for (int i = 0; i < 50; ++i) b.poly(3, {{{0, 0}, {double(i), 5}}});
+  const std::vector<std::uint8_t> shp = b.bytes();
+  ViewSettings view;
+  view.unitsPerMeter = 4;
+  const Output one = convert(shp, nullptr, 1, view);
+  EXPECT_GT(one.document.size(), std::size_t{5} << 20);  // beyond the 4 MB a batch keeps
+  expectSameForEveryThreadCount("one large record", shp, nullptr, view);
+}
+
+}  // namespace
+}  // namespace quillmap

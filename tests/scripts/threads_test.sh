@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The program writes the same document and the same warnings with one
+# thread, with seven and with the default, for every real fixture.
+set -u
+quillmap=$1
+data=$2
+out=$(mktemp -d "${PWD}/threads-XXXXXX")
+trap 'rm -rf "$out"' EXIT
+failed=0
+for shp in "$data"/real/*/*.shp; do
+  name=$(basename "$shp" .shp)
+  for size in "" "-width=600"; do
+    for threads in 1 7 default; do
+      option="-threads=$threads"
+      [ "$threads" = default ] && option=""
+      # shellcheck disable=SC2086  # the options are separate words
+      "$quillmap" -shp="$shp" -svg="$out/$threads.svg" $size $option >"$out/$threads.out" \
+        2>"$out/$threads.err"
+      echo $? >"$out/$threads.status"
+    done
+    for threads in 7 default; do
+      for part in svg err status; do
+        if ! cmp -s "$out/1.$part" "$out/$threads.$part"; then
+          echo "FAIL $name $size: the $part with -threads=$threads differs from -threads=1"
+          failed=1
+        fi
+      done
+    done
+    rm -f "$out"/*.svg
+  done
+  echo "ok   $name"
+done
+exit $failed
