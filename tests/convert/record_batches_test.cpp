@@ -60,51 +60,16 @@ std::vector<std::string> walkInBatches(Bytes file, IndexSource* index, const Bat
   return merged;
 }
 
-void putBig(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-}
-
-class OffsetsIndex final : public IndexSource {
- public:
-  explicit OffsetsIndex(const std::vector<std::uint64_t>& offsets)
-      : bytes_(100 + 8 * offsets.size(), 0) {
-    putBig(bytes_, 0, 9994);
-    putBig(bytes_, 24, static_cast<std::uint32_t>(bytes_.size() / 2));
-    for (std::size_t i = 0; i < offsets.size(); ++i) {
-      putBig(bytes_, 100 + 8 * i, static_cast<std::uint32_t>(offsets[i] / 2));
-      putBig(bytes_, 104 + 8 * i, 10);
-    }
-    index_ = ShapeIndex::read(bytes_);
-  }
-  const ShapeIndex* index() override { return index_ ? &*index_ : nullptr; }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-  std::optional<ShapeIndex> index_;
-};
-
 struct Fixture {
   const char* name;
   std::vector<std::uint8_t> file;
-  std::vector<std::uint64_t> indexOffsets;  // none: no index
+  std::vector<std::uint8_t> index;  // empty: none
 };
 
-// Point records of 28 bytes with bytes that cannot be read inserted before
-// some of them; the index knows where each record starts.
 Fixture pointsWithGaps() {
-  ShapefileBuilder builder;
-  for (int i = 0; i < 60; ++i) builder.point(i, -i);
-  std::vector<std::uint8_t> file = builder.bytes();
-  std::vector<std::uint64_t> offsets;
-  const std::vector<std::uint8_t> gap = {0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 1, 2};
-  std::vector<std::uint8_t> out(file.begin(), file.begin() + 100);
-  for (int i = 0; i < 60; ++i) {
-    if (i % 7 == 3 || i == 59) out.insert(out.end(), gap.begin(), gap.end());
-    offsets.push_back(out.size());
-    out.insert(out.end(), file.begin() + 100 + 28 * i, file.begin() + 128 + 28 * i);
-  }
-  putBig(out, 24, static_cast<std::uint32_t>(out.size() / 2));
-  return {"points with gaps, an index", out, offsets};
+  Fixture f{"points with gaps, an index", {}, {}};
+  f.file = testing::pointsWithGaps(60, 7, 3, f.index);
+  return f;
 }
 
 std::vector<Fixture> fixtures() {
@@ -120,7 +85,7 @@ std::vector<Fixture> fixtures() {
   all.push_back(pointsWithGaps());
   Fixture noIndex = pointsWithGaps();
   noIndex.name = "points with gaps, no index";
-  noIndex.indexOffsets.clear();
+  noIndex.index.clear();
   all.push_back(noIndex);
 
   ShapefileBuilder cut;
@@ -142,9 +107,8 @@ std::vector<Fixture> fixtures() {
 TEST(RecordBatches, MeetWhatTheWholeWalkMeets) {
   int warned = 0;
   for (Fixture& f : fixtures()) {
-    std::optional<OffsetsIndex> index;
-    if (!f.indexOffsets.empty()) index.emplace(f.indexOffsets);
-    IndexSource* source = index ? &*index : nullptr;
+    SpanIndexSource index(Bytes(f.index.data(), f.index.size()));
+    IndexSource* source = f.index.empty() ? nullptr : &index;
     const std::vector<std::string> whole = walkWhole(f.file, source);
     for (const std::string& event : whole) warned += event.rfind("warning", 0) == 0;
     for (unsigned threads : {1u, 2u, 3u, 7u}) {
@@ -222,7 +186,7 @@ TEST(RecordBatches, AMergeThatSaysStopEndsTheRun) {
 // order of the whole stays that of the walk.
 TEST(RecordBatches, ABatchThatTakesItsTurnWritesInOrder) {
   Fixture f = pointsWithGaps();
-  OffsetsIndex index(f.indexOffsets);
+  SpanIndexSource index(Bytes(f.index.data(), f.index.size()));
   const std::vector<std::string> whole = walkWhole(f.file, &index);
   for (unsigned threads : {2u, 5u}) {
     std::vector<std::string> merged;

@@ -81,10 +81,6 @@ TEST(Threads, EveryRealFixtureGivesTheSameBytes) {
   EXPECT_GE(files, 20);
 }
 
-void putBig(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-}
-
 // Every kind of record and every warning a record can bring, many times
 // over, so that the counts of the warnings not shown are summed too.
 TEST(Threads, EveryWarningInRecordOrder) {
@@ -112,24 +108,9 @@ TEST(Threads, EveryWarningInRecordOrder) {
 // Bytes that cannot be read between records: the walk goes on from the
 // index, and says so, at the same places whatever the threads.
 TEST(Threads, ResyncsFromTheIndex) {
-  ShapefileBuilder b;
-  for (int i = 0; i < 2000; ++i) b.point(i, -i);
-  const std::vector<std::uint8_t> clean = b.bytes();
-  std::vector<std::uint8_t> shp(clean.begin(), clean.begin() + 100);
-  std::vector<std::uint8_t> shx(100, 0);
-  const std::vector<std::uint8_t> gap = {0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 1, 2};
-  for (std::size_t i = 0; i < 2000; ++i) {
-    if (i % 37 == 5) shp.insert(shp.end(), gap.begin(), gap.end());
-    shx.resize(shx.size() + 8);
-    putBig(shx, shx.size() - 8, static_cast<std::uint32_t>(shp.size() / 2));
-    putBig(shx, shx.size() - 4, 10);
-    shp.insert(shp.end(), clean.begin() + 100 + 28 * static_cast<std::ptrdiff_t>(i),
-               clean.begin() + 128 + 28 * static_cast<std::ptrdiff_t>(i));
-  }
+  std::vector<std::uint8_t> shx;
+  std::vector<std::uint8_t> shp = testing::pointsWithGaps(2000, 37, 5, shx);
   shp.resize(shp.size() - 9);  // and the last record cut short
-  putBig(shp, 24, static_cast<std::uint32_t>((shp.size() + 9) / 2));
-  putBig(shx, 0, 9994);
-  putBig(shx, 24, static_cast<std::uint32_t>(shx.size() / 2));
   const Output one = convert(shp, &shx, 1);
   EXPECT_NE(one.errors.find("going on from the index"), std::string::npos);
   expectSameForEveryThreadCount("resyncs", shp, &shx, {});

@@ -186,4 +186,27 @@ void ShapefileBuilder::write(const std::string& path) const {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+std::vector<std::uint8_t> pointsWithGaps(int count, int every, int first,
+                                         std::vector<std::uint8_t>& index) {
+  ShapefileBuilder builder;
+  for (int i = 0; i < count; ++i) builder.point(i, -i);
+  const std::vector<std::uint8_t> clean = builder.bytes();
+  // A record header whose content runs past the end, and two bytes more.
+  const std::vector<std::uint8_t> gap = {0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 1, 2};
+  std::vector<std::uint8_t> shp(clean.begin(), clean.begin() + 100);
+  index.assign(100, 0);
+  for (int i = 0; i < count; ++i) {
+    if (i % every == first || i == count - 1) shp.insert(shp.end(), gap.begin(), gap.end());
+    index.resize(index.size() + 8);
+    setBigInt32(index, index.size() - 8, static_cast<std::int32_t>(shp.size() / 2));
+    setBigInt32(index, index.size() - 4, 10);
+    const auto at = clean.begin() + 100 + 28 * static_cast<std::ptrdiff_t>(i);
+    shp.insert(shp.end(), at, at + 28);
+  }
+  setBigInt32(shp, 24, static_cast<std::int32_t>(shp.size() / 2));
+  setBigInt32(index, 0, 9994);
+  setBigInt32(index, 24, static_cast<std::int32_t>(index.size() / 2));
+  return shp;
+}
+
 }  // namespace quillmap::testing

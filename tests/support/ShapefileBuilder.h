@@ -63,4 +63,10 @@ std::vector<std::uint8_t> polyContent(std::int32_t type, std::int32_t numParts,
                                       std::int32_t numPoints, const std::vector<std::int32_t>& parts,
                                       const std::vector<Point>& points);
 
+// `count` point records (28 bytes each) with ten bytes that cannot be read
+// before every record `i` where i % every == first, and before the last;
+// `index` gets an index file that knows where every record starts.
+std::vector<std::uint8_t> pointsWithGaps(int count, int every, int first,
+                                         std::vector<std::uint8_t>& index);
+
 }  // namespace quillmap::testing
