@@ -5,8 +5,12 @@
 # files and the Natural Earth states. Prints, per file, the median wall time
 # of several runs, the ratios and the peak memory.
 #
+# Then the thread curve: quillmap at 1, 2, 4, 8 threads and all cores
+# (its default) against the floor, on the synthetic files at 800 and 4000
+# pixels.
+#
 #   bench/run_benchmarks.sh [--runs N] [--width W] [--no-2gb] [--no-states]
-#                           [--keep] [--work DIR]
+#                           [--no-curve] [--keep] [--work DIR]
 #
 # Needs cmake, a C++20 compiler, /usr/bin/python3 with numpy, GNU time
 # (Debian: time), GDAL (gdal-bin, whose SQLite dialect has SpatiaLite on
@@ -21,6 +25,7 @@ runs=5
 width=4000
 big=1
 states=1
+curve=1
 keep=0
 work=""
 while [ $# -gt 0 ]; do
@@ -29,9 +34,10 @@ while [ $# -gt 0 ]; do
     --width) width=$2; shift ;;
     --no-2gb) big=0 ;;
     --no-states) states=0 ;;
+    --no-curve) curve=0 ;;
     --keep) keep=1 ;;
     --work) work=$2; shift ;;
-    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -187,3 +193,33 @@ done
 echo
 echo "times in seconds; q/floor, m/q, g/q are ratios of the medians; RSS is the peak resident set"
 echo "(GNU time), which counts the mapped input; 'q anon' is quillmap's peak anonymous memory."
+echo "quillmap ran with its default threads: $(nproc) cores here, at most 16."
+
+if [ "$curve" = 1 ]; then
+  echo
+  echo "thread curve: quillmap / floor, medians of $runs runs, load $(cut -d' ' -f1-3 /proc/loadavg)"
+  counts="1 2 4 8 all"
+  printf '%-10s %6s | %8s |' file width "floor s"
+  for t in $counts; do printf ' %7s' "t=$t"; done
+  printf ' | %9s\n' "RSS MB"
+  for name in points lines polygons; do
+    shp=$data/$name.shp
+    cat "$data/$name".* >/dev/null
+    for w in 800 4000; do
+      log "curve: $name at $w"
+      f=$(measure "$runs" "$out/f.txt" "$floor" "$shp" "$out/f.txt" "$w")
+      printf '%-10s %6s | %8s |' "$name" "$w" "$(awk -v t="${f%% *}" 'BEGIN { printf "%.3f", t / 1000 }')"
+      rss=0
+      for t in $counts; do
+        option=-threads=$t
+        [ "$t" = all ] && option=
+        q=$(measure "$runs" "$out/q.svg" "$QUILLMAP" -shp="$shp" -svg="$out/q.svg" -width="$w" $option)
+        if [ "${q%% *}" = failed ]; then printf ' %7s' failed; continue; fi
+        printf ' %7s' "$(ratio "${q%% *}" "${f%% *}")"
+        rss=$(( rss > ${q##* } ? rss : ${q##* } ))
+      done
+      printf ' | %9s\n' "$(mb "$rss")"
+    done
+  done
+  echo "t=N is -threads=N, t=all the default; RSS is the largest peak of the row."
+fi
