@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The program writes the same document and the same warnings with one
-# thread, with seven and with the default, for every real fixture.
+# thread, with seven and with the default, for every real fixture, also
+# projected and with decimals.
 set -u
 quillmap=$1
 data=$2
@@ -9,7 +10,7 @@ trap 'rm -rf "$out"' EXIT
 failed=0
 for shp in "$data"/real/*/*.shp; do
   name=$(basename "$shp" .shp)
-  for size in "" "-width=600"; do
+  for size in "" "-width=600" "-width=600 -proj=mercator -precision=1"; do
     for threads in 1 7 default; do
       option="-threads=$threads"
       [ "$threads" = default ] && option=""
@@ -20,6 +21,8 @@ for shp in "$data"/real/*/*.shp; do
     done
     for threads in 7 default; do
       for part in svg err status; do
+        # A conversion that fails writes no document.
+        [ "$part" = svg ] && [ ! -e "$out/1.svg" ] && [ ! -e "$out/$threads.svg" ] && continue
         if ! cmp -s "$out/1.$part" "$out/$threads.$part"; then
           echo "FAIL $name $size: the $part with -threads=$threads differs from -threads=1"
           failed=1
