@@ -78,6 +78,11 @@ class BatchRun {
   }
 
  private:
+  // The slot of a batch: batches a run keeps at once never share one.
+  std::size_t slotOf(std::uint64_t batch) const {
+    return static_cast<std::size_t>(batch % slots_.size());
+  }
+
   struct Slot {
     RecordBatch batch;
     bool done = false;
@@ -86,7 +91,7 @@ class BatchRun {
 
   void work(unsigned worker) {
     while (std::optional<RecordBatch> batch = claim()) {
-      const std::size_t slot = batch->index % slots_.size();
+      const std::size_t slot = slotOf(batch->index);
       BatchContext context(*this, slots_[slot].batch, worker, slot);
       std::exception_ptr error;
       try {
@@ -133,7 +138,7 @@ class BatchRun {
       scanDone_ = true;
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    Slot& slot = slots_[batch.index % slots_.size()];
+    Slot& slot = slots_[slotOf(batch.index)];
     slot.batch = batch;
     slot.done = false;
     slot.error = nullptr;
@@ -155,7 +160,7 @@ class BatchRun {
     }
     if (context.hasTurn_) mergeHead(lock);
     while (!merging_ && nextMerge_ < nextClaim_) {
-      Slot& next = slots_[nextMerge_ % slots_.size()];
+      Slot& next = slots_[slotOf(nextMerge_)];
       if (!next.done) break;
       merging_ = true;
       mergeHead(lock);
@@ -164,7 +169,7 @@ class BatchRun {
 
   // Merges the batch at the head, whose turn the caller holds.
   void mergeHead(std::unique_lock<std::mutex>& lock) {
-    Slot& slot = slots_[nextMerge_ % slots_.size()];
+    Slot& slot = slots_[slotOf(nextMerge_)];
     lock.unlock();
     if (!stopped(slot.batch.index)) {
       bool go = !slot.error;
@@ -172,7 +177,7 @@ class BatchRun {
         failure_ = slot.error;
       } else {
         try {
-          go = merge_(slot.batch, nextMerge_ % slots_.size());
+          go = merge_(slot.batch, slotOf(nextMerge_));
         } catch (...) {
           failure_ = std::current_exception();
           go = false;

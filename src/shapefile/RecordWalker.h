@@ -43,7 +43,7 @@ class RecordWalker {
       const std::uint64_t size = kRecordHeaderSize + 2 * std::uint64_t(std::uint32_t(contentWords));
       if (contentWords >= 2 && size <= file_.size() - offset_ &&
           isKnownShapeType(loadLittleInt32(at + kRecordHeaderSize))) {
-        record.bytes = file_.subspan(offset_, size);
+        record.bytes = file_.subspan(static_cast<std::size_t>(offset_), static_cast<std::size_t>(size));
         record.offset = offset_;
         record.number = ++number_;
         offset_ += size;

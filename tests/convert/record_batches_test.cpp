@@ -163,7 +163,7 @@ TEST(RecordBatches, TheFirstFailureInRecordOrderWins) {
       EXPECT_STREQ(e.what(), "batch 50") << threads << " threads";
     }
     ASSERT_EQ(merged.size(), 50u) << threads << " threads";
-    for (std::uint64_t i = 0; i < merged.size(); ++i) EXPECT_EQ(merged[i], i);
+    for (std::size_t i = 0; i < merged.size(); ++i) EXPECT_EQ(merged[i], std::uint64_t{i});
   }
 }
 
