@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program writes the same document and the same warnings with one
 # thread, with seven and with the default, for every real fixture, also
-# projected and with decimals.
+# projected and with decimals, and as thematic maps.
 set -u
 quillmap=$1
 data=$2
@@ -10,7 +10,13 @@ trap 'rm -rf "$out"' EXIT
 failed=0
 for shp in "$data"/real/*/*.shp; do
   name=$(basename "$shp" .shp)
-  for size in "" "-width=600" "-width=600 -proj=mercator -precision=1"; do
+  # Thematic maps where the table has the fields.
+  theme=()
+  case $name in
+    sf_nc) theme=("-fillby=BIR74 -breaks=natural -legend=1 -width=600") ;;
+    spdata_world) theme=("-fillby=gdpPercap -breaks=quantile -classes=7 -palette=RdYlBu") ;;
+  esac
+  for size in "" "-width=600" "-width=600 -proj=mercator -precision=1" "${theme[@]}"; do
     for threads in 1 7 default; do
       option="-threads=$threads"
       [ "$threads" = default ] && option=""
