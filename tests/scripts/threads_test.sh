@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program writes the same document and the same warnings with one
 # thread, with seven and with the default, for every real fixture, also
-# projected and with decimals, and as thematic maps.
+# projected and with decimals, as thematic maps and with the table's
+# attributes.
 set -u
 quillmap=$1
 data=$2
@@ -10,10 +11,11 @@ trap 'rm -rf "$out"' EXIT
 failed=0
 for shp in "$data"/real/*/*.shp; do
   name=$(basename "$shp" .shp)
-  # Thematic maps where the table has the fields.
+  # Thematic maps and attributes where the table has the fields.
   theme=()
   case $name in
-    sf_nc) theme=("-fillby=BIR74 -breaks=natural -legend=1 -width=600") ;;
+    sf_nc) theme=("-fillby=BIR74 -breaks=natural -legend=1 -width=600"
+                  "-idfield=SID74 -datafields=* -width=600") ;;  # ids that repeat
     spdata_world) theme=("-fillby=gdpPercap -breaks=quantile -classes=7 -palette=RdYlBu") ;;
   esac
   for size in "" "-width=600" "-width=600 -proj=mercator -precision=1" "${theme[@]}"; do
