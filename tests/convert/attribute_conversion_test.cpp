@@ -20,11 +20,7 @@ namespace {
 using testing::ShapefileBuilder;
 using testing::TableBuilder;
 
-struct Result {
-  bool ok = false;
-  std::string document;
-  std::string errors;
-};
+using Result = testing::Converted;
 
 Result convert(const std::vector<std::uint8_t>& shp, const std::vector<std::uint8_t>& dbf,
                const AttributeOptions& attributes,
@@ -34,18 +30,11 @@ Result convert(const std::vector<std::uint8_t>& shp, const std::vector<std::uint
   request.attributes = attributes;
   request.map = map;
   request.theme = theme;
-  std::ostringstream err;
-  Diagnostics diagnostics(&err);
-  MemoryBlockWriter writer;
   ConversionInputs inputs;
   inputs.mainFile = Bytes(shp.data(), shp.size());
   inputs.table = Bytes(dbf.data(), dbf.size());
   inputs.tableCodePage = codePage;
-  Result result;
-  result.ok = convertShapefile(inputs, request, writer, diagnostics);
-  result.document = writer.bytes;
-  result.errors = err.str();
-  return result;
+  return testing::convertInputs(inputs, request);
 }
 
 // The elements of the style group, one line each.
@@ -87,8 +76,8 @@ TEST(AttributeConversion, EveryDrawableRecordGivesOneElementWithItsRow) {
   options.titleField = "name";
   options.dataFields = {"*"};
   Result r = convert(mixedRecords().bytes(), mixedTable().bytes(), options);
-  ASSERT_TRUE(r.ok) << r.errors;
-  EXPECT_EQ(r.errors, "");
+  ASSERT_TRUE(r.ok) << r.err;
+  EXPECT_EQ(r.err, "");
   std::vector<std::string> lines = elements(r.document);
   ASSERT_EQ(lines.size(), 7u) << r.document;
   EXPECT_EQ(lines[0],
@@ -113,7 +102,7 @@ TEST(AttributeConversion, TheMapsGeometryKeepsTheMarkup) {
   MapRequest map;
   map.precision = 1;
   Result r = convert(mixedRecords().bytes(), mixedTable().bytes(), options, std::nullopt, map);
-  ASSERT_TRUE(r.ok) << r.errors;
+  ASSERT_TRUE(r.ok) << r.err;
   std::vector<std::string> lines = elements(r.document);
   ASSERT_EQ(lines.size(), 7u) << r.document;
   EXPECT_EQ(lines[0], "<circle cx='10' cy='980' r='1'><title>point</title></circle>");
@@ -124,7 +113,7 @@ TEST(AttributeConversion, TheMapsGeometryKeepsTheMarkup) {
 
   map.bbox = GeoBox{250, 250, 1000, 1000};
   Result zoomed = convert(mixedRecords().bytes(), mixedTable().bytes(), options, std::nullopt, map);
-  ASSERT_TRUE(zoomed.ok) << zoomed.errors;
+  ASSERT_TRUE(zoomed.ok) << zoomed.err;
   const std::string& document = zoomed.document;
   EXPECT_EQ(document.find("<title>point</title>"), std::string::npos);
   EXPECT_NE(document.find("<title>tiny</title>"), std::string::npos);
@@ -143,7 +132,7 @@ TEST(AttributeConversion, AThemeJoinsTheMarkup) {
   colours.field("NAME", 'C', 8);
   for (const char* name : {"red", "", "blue", "green", "navy"}) colours.row({name});
   Result r = convert(mixedRecords().bytes(), colours.bytes(), options, std::nullopt, {}, theme);
-  ASSERT_TRUE(r.ok) << r.errors;
+  ASSERT_TRUE(r.ok) << r.err;
   std::vector<std::string> lines = elements(r.document);
   ASSERT_EQ(lines.size(), 7u) << r.document;
   EXPECT_EQ(lines[0], "<circle class='name-red fill-0' stroke='red' cx='10' cy='980' r='1'/>");
@@ -174,8 +163,8 @@ TEST(AttributeConversion, TheTablesFaultsAreWarningsOrAFailureWithTheReason) {
   TableBuilder few;
   few.field("ID", 'N', 5).row({"1"}).row({""}).row({"1"});
   Result r = convert(shp, few.bytes(), ids);
-  ASSERT_TRUE(r.ok) << r.errors;
-  EXPECT_EQ(r.errors,
+  ASSERT_TRUE(r.ok) << r.err;
+  EXPECT_EQ(r.err,
             "quillmap: warning: 'in.dbf': 1 record repeats the id of an earlier one and gets "
             "none: record 3\n"
             "quillmap: warning: 'in.dbf': the table has 3 rows, fewer than the records: 2 "
@@ -204,13 +193,13 @@ TEST(AttributeConversion, TheTablesFaultsAreWarningsOrAFailureWithTheReason) {
   for (const Case& c : failures) {
     Result f = convert(shp, c.table, c.options);
     EXPECT_FALSE(f.ok);
-    EXPECT_EQ(f.errors, c.error);
+    EXPECT_EQ(f.err, c.error);
   }
   AttributeOptions badEncoding = ids;
   badEncoding.encoding = "EBCDIC";
   Result e = convert(shp, mixedTable().bytes(), badEncoding);
   EXPECT_FALSE(e.ok);
-  EXPECT_EQ(e.errors,
+  EXPECT_EQ(e.err,
             "quillmap: 'in.dbf': the encoding \"EBCDIC\" is not one this program converts\n");
 }
 
@@ -223,10 +212,10 @@ TEST(AttributeConversion, TheCodePageFileChoosesTheEncoding) {
   one.point(1, 1);
   Result latin = convert(one.bytes(), t.bytes(), options, "8859-1\r\n");
   EXPECT_NE(latin.document.find("data-name='S\xC3\xA3o'"), std::string::npos) << latin.document;
-  EXPECT_EQ(latin.errors, "");
+  EXPECT_EQ(latin.err, "");
   Result guessed = convert(one.bytes(), t.bytes(), options);
   EXPECT_NE(guessed.document.find("data-name='S\xC3\xA3o'"), std::string::npos);
-  EXPECT_EQ(guessed.errors,
+  EXPECT_EQ(guessed.err,
             "quillmap: warning: 'in.dbf': the table's text is not UTF-8 and no encoding is "
             "given; it is read as CP1252\n");
 }
@@ -247,7 +236,7 @@ TEST(AttributeConversion, DamagedRealTablesFailCleanly) {
   auto check = [&](const std::vector<std::uint8_t>& table) {
     Result r = convert(shp, table, options);
     if (!r.ok) {
-      EXPECT_EQ(r.errors.rfind("quillmap: 'in.dbf': ", 0), 0u) << r.errors;
+      EXPECT_EQ(r.err.rfind("quillmap: 'in.dbf': ", 0), 0u) << r.err;
       return;
     }
     EXPECT_EQ(r.document.substr(r.document.size() - 10), "</g></svg>");

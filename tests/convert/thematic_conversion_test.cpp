@@ -17,11 +17,7 @@ using testing::Part;
 using testing::ShapefileBuilder;
 using testing::TableBuilder;
 
-struct Result {
-  bool ok = false;
-  std::string document;
-  std::string err;
-};
+using Result = testing::Converted;
 
 Result convert(const ShapefileBuilder& shapes, const TableBuilder* table, const ThemeOptions& theme,
                std::string_view css = {}) {
@@ -29,18 +25,11 @@ Result convert(const ShapefileBuilder& shapes, const TableBuilder* table, const 
   const std::vector<std::uint8_t> dbf = table ? table->bytes() : std::vector<std::uint8_t>{};
   ConversionRequest request = testing::requestFor();
   request.theme = theme;
-  std::ostringstream err;
-  Diagnostics diagnostics(&err);
-  MemoryBlockWriter writer;
   ConversionInputs inputs;
   inputs.mainFile = Bytes(file.data(), file.size());
   inputs.table = Bytes(dbf.data(), dbf.size());
   inputs.stylesheet = css;
-  Result result;
-  result.ok = convertShapefile(inputs, request, writer, diagnostics);
-  result.document = writer.bytes;
-  result.err = err.str();
-  return result;
+  return testing::convertInputs(inputs, request);
 }
 
 // The element lines of the document, in order.

@@ -1,6 +1,7 @@
 // A conversion of a main file in memory, through the program's own entry.
 #pragma once
 
+#include <sstream>
 #include <string>
 
 #include "convert/Conversion.h"
@@ -28,6 +29,25 @@ inline bool convertBytes(Bytes file, const ConversionRequest& request, Diagnosti
   const bool ok = convertShapefile(inputs, request, writer, diagnostics);
   document = std::move(writer.bytes);
   return ok;
+}
+
+// A whole conversion's outcome: its result, the document and what it
+// wrote to standard error.
+struct Converted {
+  bool ok = false;
+  std::string document;
+  std::string err;
+};
+
+inline Converted convertInputs(const ConversionInputs& inputs, const ConversionRequest& request) {
+  std::ostringstream err;
+  Diagnostics diagnostics(&err);
+  MemoryBlockWriter writer;
+  Converted result;
+  result.ok = convertShapefile(inputs, request, writer, diagnostics);
+  result.document = std::move(writer.bytes);
+  result.err = err.str();
+  return result;
 }
 
 }  // namespace quillmap::testing
