@@ -111,4 +111,9 @@ class CodePageConverter {
   void* state_ = nullptr;
 };
 
+enum class StandardStream { Output, Error };
+// True when the stream is a terminal (a console on Windows), where a user
+// watches it, rather than a file or a pipe.
+bool isTerminal(StandardStream stream);
+
 }  // namespace quillmap::platform

@@ -299,6 +299,9 @@ void CodePageConverter::appendUtf8(std::string& out, const std::uint8_t* bytes,
     --inLeft;
     ::iconv(converter(state_), nullptr, nullptr, nullptr, nullptr);
   }
+
+bool isTerminal(StandardStream stream) {
+  return ::isatty(stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO) == 1;
 }
 
 }  // namespace quillmap::platform

@@ -323,6 +323,13 @@ void CodePageConverter::appendUtf8(std::string& out, const std::uint8_t* bytes,
     }
     i += length;
   }
+
+bool isTerminal(StandardStream stream) {
+  // A console handle has a console mode; files and pipes have none.
+  DWORD mode = 0;
+  HANDLE handle =
+      ::GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr && ::GetConsoleMode(handle, &mode) != 0;
 }
 
 }  // namespace quillmap::platform
