@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, on Debian 12, the packages a job needs and only those missing:
 #   .ci/install.sh build    the program: cmake, make, g++
-#   .ci/install.sh test     and every test: GoogleTest, the oracles, a locale
+#   .ci/install.sh test     and every test: GoogleTest, the oracles, man, a locale
 #                           with a decimal comma
 #   .ci/install.sh ci       and the sanitizer build, the benchmarks, libFuzzer
 #   .ci/install.sh windows  the cross build and wine (32-bit)
@@ -40,6 +40,10 @@ tests() {
   [ -x /usr/bin/chromium ] || need+=(chromium)
   { have unshare && have setpriv; } || need+=(util-linux)
   [ -x /usr/sbin/locale-gen ] || need+=(locales)
+  # The manual page's check, and the pseudo-terminal of the progress test.
+  have man || need+=(man-db)
+  have groff || need+=(groff-base)
+  have script || need+=(bsdutils)
   locale=yes
 }
 ci() {
