@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "app/ExitStatus.h"
+#include "app/KnownOptions.h"
 #include "app/OptionTable.h"
 #include "text/DecimalText.h"
 #include "convert/RecordBatches.h"
+#include "platform/Platform.h"
+#include "text/NearestName.h"
 #include "text/NumberText.h"
 
 namespace quillmap {
@@ -25,11 +29,14 @@ bool readNumber(const std::string& text, double& value) {
   return !text.empty() && end == begin + text.size();
 }
 
-void warnPartialNumber(CommandLine& line, const char* name, const std::string& text, double used) {
+std::string numberText(double value) {
   char number[kMaxGeneralChars];
-  std::string shown(number, writeGeneral6(number, used));
-  line.warnings.push_back(std::string("-") + name + "=" + text + " is not a number; " + shown +
-                          " is used");
+  return std::string(number, writeGeneral6(number, value));
+}
+
+void warnPartialNumber(CommandLine& line, const char* name, const std::string& text, double used) {
+  line.warnings.push_back(std::string("-") + name + "=" + text + " is not a number; " +
+                          numberText(used) + " is used");
 }
 
 // A field list's items; "*" stands for every field.
@@ -123,9 +130,44 @@ bool readMapOptions(const OptionTable& options, CommandLine& line) {
   return true;
 }
 
-// A switch: 1 or any other number but 0 turns it on.
+// An on/off option: a number, on when it is not 0, or one of the words
+// true/false, yes/no, on/off.
 bool readSwitch(CommandLine& line, const char* name, const std::string& text) {
-  return readOption(line, name, text) != 0;
+  for (const char* on : {"true", "yes", "on"}) {
+    if (platform::namesEqual(text.c_str(), on)) return true;
+  }
+  for (const char* off : {"false", "no", "off"}) {
+    if (platform::namesEqual(text.c_str(), off)) return false;
+  }
+  const double value = readOption(line, name, text);
+  return value != 0;
+}
+
+const KnownOption* knownOption(const std::string& name) {
+  for (const KnownOption& option : kKnownOptions) {
+    if (platform::namesEqual(name.c_str(), std::string(option.name).c_str())) return &option;
+  }
+  return nullptr;
+}
+
+// One warning for each name the program does not know, with the nearest
+// known name as advice, and for each known option given without a value.
+void warnUnknownNames(CommandLine& line, const OptionTable& options) {
+  std::vector<std::string_view> names;
+  for (const KnownOption& option : kKnownOptions) names.push_back(option.name);
+  for (std::int32_t i = 0; i < options.count(); ++i) {
+    const OptionEntry& entry = options.entry(i);
+    const KnownOption* known = knownOption(entry.name);
+    if (known == nullptr) {
+      std::string warning = "unknown option -" + entry.name;
+      const std::string_view nearest = nearestName(entry.name, names);
+      if (!nearest.empty()) warning += "; did you mean -" + std::string(nearest) + "?";
+      line.warnings.push_back(warning);
+    } else if (!known->isSwitch && !entry.value) {
+      line.warnings.push_back("-" + entry.name + " has no value (write -" + entry.name +
+                              "=...); it is ignored");
+    }
+  }
 }
 
 void readTheme(CommandLine& line, const OptionTable& options, ThemeOptions& theme) {
@@ -170,6 +212,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   }
 
   line.action = CommandLine::Action::Convert;
+  warnUnknownNames(line, options);
   ConversionRequest& request = line.request;
   request.input.derivePaths(*shp);
   request.outputPath = *svg;
@@ -208,6 +251,32 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     if (line.error.empty()) line.error = themeProblem;
     line.action = CommandLine::Action::ShowUsage;
     line.exitStatus = kExitUsage;
+    return line;
+  }
+  if (const std::string* stretch = options.lookup("stretch")) {
+    view.stretch = readSwitch(line, "stretch", *stretch);
+  }
+  if (const std::string* margin = options.lookup("margin")) {
+    double value = readOption(line, "margin", *margin);
+    if (value < 0) {
+      line.warnings.push_back("-margin=" + *margin + " is negative; 0 is used");
+      value = 0;
+    }
+    view.margin = value;
+  }
+
+  DocumentOptions& document = request.document;
+  if (const std::string* color = options.lookup("background")) document.background = *color;
+  if (const std::string* responsive = options.lookup("responsive")) {
+    document.responsive = readSwitch(line, "responsive", *responsive);
+  }
+
+  ReportOptions& report = request.report;
+  if (const std::string* quiet = options.lookup("quiet")) {
+    report.quiet = readSwitch(line, "quiet", *quiet);
+  }
+  if (const std::string* verbose = options.lookup("verbose")) {
+    report.verbose = readSwitch(line, "verbose", *verbose);
   }
   return line;
 }

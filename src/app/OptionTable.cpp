@@ -16,7 +16,11 @@ void OptionTable::parse(int argc, const char* const* argv) {
 bool OptionTable::add(const char* argument, const char* valueText) {
   if (argument == nullptr) return false;
   const char* name = argument;
-  if (*name == '-' || *name == '/') ++name;
+  if (name[0] == '-' && name[1] == '-') {
+    name += 2;  // --width, as GNU programs take it
+  } else if (*name == '-' || *name == '/') {
+    ++name;
+  }
   try {
     OptionEntry entry;
     if (valueText != nullptr) {

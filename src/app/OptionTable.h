@@ -19,7 +19,7 @@ class OptionTable {
   // Adds every argument after the program name.
   void parse(int argc, const char* const* argv);
   // `valueText` is null or points just past the "=" inside `argument`. One
-  // leading "-" or "/" is not part of the name.
+  // leading "-" or "/", or two leading dashes, are not part of the name.
   bool add(const char* argument, const char* valueText);
 
   // The value of the first entry of that name, compared without case; null

@@ -1,14 +1,48 @@
 #include "app/ProgramDriver.h"
 
+#include <cstdlib>
+#include <memory>
+#include <string>
+
 #include "app/CommandLine.h"
+#include "app/KnownOptions.h"
+#include "app/ProgressLine.h"
 #include "convert/ShapeConverter.h"
 #include "diag/Diagnostics.h"
+#include "platform/Platform.h"
 
 namespace quillmap {
 
 namespace {
 
-void printLine(std::ostream& out, const char* text) { out << text << '\n' << std::flush; }
+void printLine(std::ostream& out, std::string_view text) { out << text << '\n' << std::flush; }
+
+// The progress line's delay, lowered by QUILLMAP_PROGRESS_DELAY (seconds)
+// so that a test can see the line without a conversion that takes long.
+ProgressTiming progressTiming() {
+  ProgressTiming timing;
+  if (const char* delay = std::getenv("QUILLMAP_PROGRESS_DELAY")) {
+    char* end = nullptr;
+    const double seconds = std::strtod(delay, &end);
+    if (end != delay && seconds >= 0) timing.delay = seconds;
+  }
+  return timing;
+}
+
+std::string plural(std::uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void printSummary(Diagnostics& diagnostics, const ConversionStats& stats,
+                  const std::string& outputPath) {
+  diagnostics.note(plural(stats.recordsRead, "record", "records") + " read: " +
+                   std::to_string(stats.drawn) + " drawn, " + std::to_string(stats.tooSmall) +
+                   " too small to draw, " + std::to_string(stats.null) + " null, " +
+                   std::to_string(stats.notDrawable) + " not drawable (multipatch), " +
+                   std::to_string(stats.damaged) + " passed over as damaged");
+  diagnostics.note("output: " + plural(stats.outputBytes, "byte", "bytes") + " to '" + outputPath +
+                   "'");
+}
 
 }  // namespace
 
@@ -17,42 +51,40 @@ void printUsage(std::ostream& out) {
   printLine(out, "Usage:");
   printLine(out, "\tQuillmap -/shp=xxx -/svg=xxx [-/uom=xxx] [-/width] [-/height]");
   printLine(out, "\t[-/strokewidth] [-/strokecolor] [-/fillcolor]");
-  printLine(out, "\t[-/idfield] [-/idprefix] [-/datafields] [-/titlefield] [-/classfield] [-/encoding]");
-  printLine(out, "\t-shp=xxx 'xxx' means input shape file path.");
-  printLine(out, "\t-svg=xxx 'xxx' means output svg file path.");
-  printLine(out, "\t-uom=xxx 'xxx' means unit of meter in svg file.");
-  printLine(out, "\t-width=xxx 'xxx' means output svg width, ignored if uom parameter used.");
-  printLine(out, "\t-height=xxx 'xxx' means output svg height, ignored if uom parameter used.");
-  printLine(out, "\t-strokewidth=xxx 'xxx' means shape border width, default is 1.0.");
-  printLine(out, "\t-strokecolor=xxx 'xxx' means shape border color, default is black.");
-  printLine(out, "\t-fillcolor=xxx 'xxx' means shape fill color, default is none.");
-  printLine(out, "\t-proj=xxx 'xxx' means map projection: none (default), equirect, mercator,");
-  printLine(out, "\t\talbers, lambert, equalearth or orthographic, with :lon0=,lat0=,lat1=,lat2=.");
-  printLine(out, "\t-bbox=xmin,ymin,xmax,ymax means the part of the map to draw, in input units.");
-  printLine(out, "\t-precision=n 'n' means decimals of pixel coordinates, 0 to 3.");
-  printLine(out, "\t-fillfield=F, -strokefield=F: each record's fill or stroke colour from field F.");
-  printLine(out, "\t-fillby=F: a colour class per record from field F: numbers by -classes=N (5, 2 to 12)");
-  printLine(out, "\t  and -breaks=quantile|equal|natural|10,20,50, text by value; -palette=YlOrRd (a ColorBrewer");
-  printLine(out, "\t  scheme) or #hex,#hex,..., -reverse=1.");
-  printLine(out, "\t-radius=N: the circle radius (1); -radiusfield=F, -radiusmax=N (20): circle areas from F.");
-  printLine(out, "\t-css=FILE: a stylesheet embedded in the document; -legend=1: a legend beside the map.");
-  printLine(out, "\t-idfield=xxx 'xxx' means the table field whose value is each element's id.");
-  printLine(out, "\t-idprefix=xxx 'xxx' means the text before every id, default is none.");
-  printLine(out, "\t-datafields=xxx 'xxx' means the fields (F1,F2 or *) written as data-* attributes.");
-  printLine(out, "\t-titlefield=xxx 'xxx' means the table field written as each element's title.");
-  printLine(out, "\t-classfield=xxx 'xxx' means the table fields (F1,F2) written as class tokens.");
-  printLine(out, "\t-encoding=xxx 'xxx' means the table's text encoding, default is what the files say.");
+  for (const KnownOption& option : kKnownOptions) {
+    if (!option.usage.empty()) printLine(out, option.usage);
+  }
 }
 
-int run(const ConversionRequest& request, std::ostream& out, std::ostream& err) {
+int run(const ConversionRequest& request, std::ostream& out, std::ostream& err,
+        Terminals terminals) {
+  const ReportOptions& report = request.report;
+  // A document on standard output keeps it for itself: a pipe gets clean XML.
+  const bool documentToOutput = platform::isStandardOutput(request.outputPath.c_str());
+  std::ostream& resultStream = documentToOutput ? err : out;
+
   Diagnostics diagnostics(&err);
+  diagnostics.setQuiet(report.quiet);
+  std::unique_ptr<ProgressLine> progress;
+  // Not over a document written to the same terminal.
+  if (terminals.err && !report.quiet && !(documentToOutput && terminals.out)) {
+    progress = std::make_unique<ProgressLine>(err, progressTiming());
+    diagnostics.setBeforeLine([line = progress.get()] { line->clear(); });
+  }
+
+  ConversionStats stats;
   ShapeConverter converter(request, diagnostics);
-  const bool ok = converter.convert();
-  printLine(out, ok ? "Conver shp to svg successful." : "Conver shp to svg failed.");
+  const bool ok = converter.convert(&stats, progress.get());
+  if (progress) progress->finish();
+  if (ok && report.verbose && !report.quiet) printSummary(diagnostics, stats, request.outputPath);
+  if (!report.quiet) {
+    printLine(resultStream, ok ? "Conver shp to svg successful." : "Conver shp to svg failed.");
+  }
   return ok ? kExitSuccess : kExitFailure;
 }
 
-int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+               Terminals terminals) {
   const CommandLine line = parseCommandLine(argc, argv);
   if (!line.error.empty()) {
     err << "quillmap: " << line.error << '\n' << std::flush;
@@ -62,9 +94,11 @@ int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostrea
     printUsage(out);
     return line.exitStatus;
   }
-  Diagnostics options(&err);
-  for (const std::string& warning : line.warnings) options.warn(WarningKind::Option, warning);
-  return run(line.request, out, err);
+  if (!line.request.report.quiet) {
+    Diagnostics options(&err);
+    for (const std::string& warning : line.warnings) options.warn(WarningKind::Option, warning);
+  }
+  return run(line.request, out, err, terminals);
 }
 
 }  // namespace quillmap

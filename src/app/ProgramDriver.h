@@ -9,13 +9,22 @@
 
 namespace quillmap {
 
+// Which of the program's streams are terminals, where a user watches.
+struct Terminals {
+  bool out = false;
+  bool err = false;
+};
+
 // Parses the arguments (the program name first), runs the conversion they
 // describe or prints the usage text, and returns the exit status.
-int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+               Terminals terminals = {});
 
-// Runs one conversion and prints its result line to `out` and its reason
-// and warnings to `err`; returns the exit status.
-int run(const ConversionRequest& request, std::ostream& out, std::ostream& err);
+// Runs one conversion and prints its result line to `out` (to `err` when
+// the document itself goes to standard output) and its reason and warnings
+// to `err`; returns the exit status.
+int run(const ConversionRequest& request, std::ostream& out, std::ostream& err,
+        Terminals terminals = {});
 
 void printUsage(std::ostream& out);
 

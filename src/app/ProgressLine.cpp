@@ -33,11 +33,11 @@ std::string oneDecimal(double value) {
 
 }  // namespace
 
-ProgressLine::ProgressLine(std::ostream& err, std::uint64_t total, Timing timing, Clock clock)
-    : err_(err), total_(total), timing_(timing), clock_(std::move(clock)), start_(clock_()) {}
+ProgressLine::ProgressLine(std::ostream& err, Timing timing, Clock clock)
+    : err_(err), timing_(timing), clock_(std::move(clock)), start_(clock_()) {}
 
-ProgressLine::ProgressLine(std::ostream& err, std::uint64_t total, Timing timing)
-    : ProgressLine(err, total, timing, steadySeconds) {}
+ProgressLine::ProgressLine(std::ostream& err, Timing timing)
+    : ProgressLine(err, timing, steadySeconds) {}
 
 ProgressLine::~ProgressLine() { finish(); }
 
@@ -53,12 +53,12 @@ std::string ProgressLine::text(std::uint64_t done, std::uint64_t total, double e
   return line;
 }
 
-void ProgressLine::update(std::uint64_t done) {
+void ProgressLine::advance(std::uint64_t done, std::uint64_t total) {
   if (finished_) return;
   const double now = clock_();
   if (now - start_ < timing_.delay) return;
   if (drawn_ && now - lastDraw_ < timing_.interval) return;
-  std::string line = text(done, total_, now - start_);
+  std::string line = text(done, total, now - start_);
   // Blanks over what a longer line before left.
   const std::size_t length = line.size();
   if (length < drawnLength_) line.append(drawnLength_ - length, ' ');
@@ -68,10 +68,14 @@ void ProgressLine::update(std::uint64_t done) {
   drawn_ = true;
 }
 
+void ProgressLine::clear() {
+  if (drawnLength_ > 0) err_ << '\r' << std::string(drawnLength_, ' ') << '\r' << std::flush;
+  drawnLength_ = 0;
+}
+
 void ProgressLine::finish() {
-  if (finished_) return;
+  clear();
   finished_ = true;
-  if (drawn_) err_ << '\r' << std::string(drawnLength_, ' ') << '\r' << std::flush;
 }
 
 }  // namespace quillmap

@@ -10,6 +10,8 @@
 #include <ostream>
 #include <string>
 
+#include "convert/Conversion.h"
+
 namespace quillmap {
 
 struct ProgressTiming {
@@ -17,23 +19,25 @@ struct ProgressTiming {
   double interval = 0.1;  // seconds between redraws, at least
 };
 
-class ProgressLine {
+class ProgressLine final : public ProgressSink {
  public:
   // Seconds since some fixed moment.
   using Clock = std::function<double()>;
   using Timing = ProgressTiming;
 
-  // `total` is the number of input bytes the conversion reads.
-  ProgressLine(std::ostream& err, std::uint64_t total, Timing timing, Clock clock);
-  // A steady clock and the default timing.
-  ProgressLine(std::ostream& err, std::uint64_t total, Timing timing = {});
+  ProgressLine(std::ostream& err, Timing timing, Clock clock);
+  // A steady clock.
+  explicit ProgressLine(std::ostream& err, Timing timing = {});
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
-  ~ProgressLine();
+  ~ProgressLine() override;
 
-  // `done` bytes of the input have been read.
-  void update(std::uint64_t done);
-  // Erases the line if it was drawn; later updates draw nothing.
+  // `done` of the `total` input bytes have been read.
+  void advance(std::uint64_t done, std::uint64_t total) override;
+  // Erases the line, if it is drawn, so that another line can be printed;
+  // the next advance draws it again.
+  void clear();
+  // Erases the line; later advances draw nothing.
   void finish();
 
   // The text of the line for `done` bytes after `elapsed` seconds.
@@ -41,7 +45,6 @@ class ProgressLine {
 
  private:
   std::ostream& err_;
-  std::uint64_t total_;
   Timing timing_;
   Clock clock_;
   double start_;

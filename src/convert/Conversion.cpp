@@ -1,5 +1,6 @@
 #include "convert/Conversion.h"
 
+#include <algorithm>
 #include <optional>
 #include <cmath>
 #include <memory>
@@ -28,7 +29,74 @@ namespace {
 constexpr std::uint64_t kReleaseStep = 64u << 20;
 constexpr std::uint64_t kPageSize = 65536;
 
+// The radius of a circle, and the largest of proportional ones, unless
+// the theme gives them.
+constexpr double kCircleRadius = 1;
+constexpr double kProportionalRadiusMax = 20;
+// The walk tells its progress at most about this many times.
+constexpr std::uint64_t kProgressSteps = 1000;
+
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+std::string counted(std::uint64_t n, const char* what) { return std::to_string(n) + " " + what; }
+
+// Why none of a file's records was drawn, by count.
+std::string noneDrawn(const ConversionStats& stats) {
+  std::string why;
+  auto add = [&why](std::uint64_t n, const char* what) {
+    if (n == 0) return;
+    why += (why.empty() ? "" : ", ") + counted(n, what);
+  };
+  add(stats.tooSmall, "too small to draw");
+  add(stats.null, "null");
+  add(stats.notDrawable, "not drawable (multipatch)");
+  add(stats.damaged, "passed over as damaged");
+  add(stats.outside, "outside the map");
+  return "none of the " + counted(stats.recordsRead, stats.recordsRead == 1 ? "record" : "records") +
+         " is drawn: " + why;
+}
+
+// The margin that keeps every stroke and circle of this file inside the
+// document: circles (of the theme's largest radius) where the file holds
+// points, paths otherwise.
+double marginFor(Bytes file, const ConversionRequest& request) {
+  const ShapeKind kind = shapeKind(fileShapeType(file));
+  if (kind != ShapeKind::Point && kind != ShapeKind::MultiPoint) {
+    return pathMargin(request.style.strokeWidth);
+  }
+  const ThemeOptions& theme = request.theme;
+  const double radius = !theme.radiusField.empty() ? theme.radiusMax.value_or(kProportionalRadiusMax)
+                                                   : theme.radius.value_or(kCircleRadius);
+  return circleMargin(request.style.strokeWidth, radius);
+}
+
+// Counts what became of each record and tells the progress how far the
+// walk has come.
+class WalkReport {
+ public:
+  WalkReport(std::uint64_t total, ProgressSink* progress)
+      : total_(total), step_(std::max<std::uint64_t>(total / kProgressSteps, 1)), next_(step_),
+        progress_(progress) {
+    if (progress_) progress_->advance(0, total_);
+  }
+  void passed(std::uint64_t offset) {
+    if (progress_ && offset >= next_) {
+      progress_->advance(offset, total_);
+      next_ = offset + step_;
+    }
+  }
+  void finished() {
+    if (progress_) progress_->advance(total_, total_);
+  }
+
+  ConversionStats counts;
+
+ private:
+  std::uint64_t total_;
+  std::uint64_t step_;
+  std::uint64_t next_;
+  ProgressSink* progress_;
+};
 
 bool checkHeader(Bytes file, const std::string& path, Diagnostics& diagnostics) {
   if (file.size() < kHeaderSize) {
@@ -147,22 +215,22 @@ bool prepareTheme(const ConversionInputs& inputs, const ConversionRequest& reque
   return true;
 }
 
-void renderRecord(RecordRenderer& renderer, const ShapeRecord& record, BlockWriter& sink,
-                  const ThematicStyle* theme) {
+RenderOutcome renderRecord(RecordRenderer& renderer, const ShapeRecord& record, BlockWriter& sink,
+                           const ThematicStyle* theme) {
   if (theme) {
     const ElementTheme style = theme->forRecord(record.number - 1);
-    renderer.render(record, sink, &style);
-  } else {
-    renderer.render(record, sink);
+    return renderer.render(record, sink, &style);
   }
+  return renderer.render(record, sink);
 }
 
 void renderInFileOrder(RecordWalker& walker, RecordRenderer& renderer, BlockWriter& sink, PageReleaser pages,
-                       const ThematicStyle* theme) {
+                       const ThematicStyle* theme, WalkReport& report) {
   ShapeRecord record;
   while (walker.next(record)) {
-    renderRecord(renderer, record, sink, theme);
+    report.counts.count(renderRecord(renderer, record, sink, theme));
     pages.passed(record.offset);
+    report.passed(record.offset);
   }
 }
 
@@ -183,6 +251,7 @@ struct BatchOutput {
   std::string bytes;
   WarningLog warnings;
   AttributeNotes notes;
+  ConversionStats stats;
 };
 
 // What one thread keeps from batch to batch.
@@ -199,7 +268,7 @@ struct BatchWorker {
 // order.
 void renderInBatches(const ConversionInputs& inputs, const RenderSettings& settings,
                      const BatchPlan& plan, BlockWriter& sink, Diagnostics& diagnostics,
-                     AttributeNotes& notes) {
+                     AttributeNotes& notes, WalkReport& report) {
   std::vector<std::unique_ptr<BatchWorker>> workers(plan.threads);
   PageReleaser pages(inputs.mainFile, inputs.mainFileMapped);
   forEachRecordBatch<BatchOutput>(
@@ -214,8 +283,9 @@ void renderInBatches(const ConversionInputs& inputs, const RenderSettings& setti
         });
         BatchWalker walker(inputs.mainFile, worker->warnings, inputs.index, context.batch());
         ShapeRecord record;
+        output.stats = {};
         while (walker.next(record) && !context.stopped()) {
-          renderRecord(worker->renderer, record, worker->writer, settings.theme);
+          output.stats.count(renderRecord(worker->renderer, record, worker->writer, settings.theme));
         }
         worker->writer.flushAll();
         output.warnings.swap(worker->warnings);
@@ -225,7 +295,11 @@ void renderInBatches(const ConversionInputs& inputs, const RenderSettings& setti
         if (!output.bytes.empty()) sink.passThrough(output.bytes.data(), output.bytes.size());
         output.warnings.replay(diagnostics);
         notes.merge(output.notes);
-        if (batch.end != UINT64_MAX) pages.passed(batch.end);
+        report.counts += output.stats;
+        if (batch.end != UINT64_MAX) {
+          pages.passed(batch.end);
+          report.passed(batch.end);
+        }
       });
 }
 
@@ -233,11 +307,14 @@ void renderInBatches(const ConversionInputs& inputs, const RenderSettings& setti
 // they are drawn in the order the pre-pass worked out over the rows;
 // records without a row come last, in file order.
 void renderInDrawingOrder(RecordWalker& walker, RecordRenderer& renderer, BlockWriter& sink,
-                          const ThematicStyle& theme) {
+                          const ThematicStyle& theme, WalkReport& report) {
   const std::vector<std::uint32_t>& order = *theme.drawingOrder();
   std::vector<ShapeRecord> records;
   ShapeRecord record;
-  while (walker.next(record)) records.push_back(record);
+  while (walker.next(record)) {
+    records.push_back(record);
+    report.passed(record.offset);
+  }
   std::vector<std::int64_t> recordOfRow(order.size(), -1);
   for (std::size_t i = 0; i < records.size(); ++i) {
     const std::uint64_t row = records[i].number - 1;
@@ -245,7 +322,7 @@ void renderInDrawingOrder(RecordWalker& walker, RecordRenderer& renderer, BlockW
   }
   auto draw = [&](const ShapeRecord& r) {
     const ElementTheme style = theme.forRecord(r.number - 1);
-    renderer.render(r, sink, &style);
+    report.counts.count(renderer.render(r, sink, &style));
   };
   for (std::uint32_t row : order) {
     if (recordOfRow[row] >= 0) draw(records[static_cast<std::size_t>(recordOfRow[row])]);
@@ -339,13 +416,14 @@ RecordSurvey surveyRecords(const ConversionInputs& inputs, const ConversionReque
 }
 
 bool convertShapefile(const ConversionInputs& inputs, const ConversionRequest& request,
-                      BlockWriter& sink, Diagnostics& diagnostics) {
+                      BlockWriter& sink, Diagnostics& diagnostics, ConversionStats* stats,
+                      ProgressSink* progress) {
   const Bytes file = inputs.mainFile;
   if (!checkHeader(file, request.input.shpPath, diagnostics)) return false;
   const std::optional<MapSettings> map = resolveMapSettings(inputs, request, diagnostics);
   if (!map) return false;
   const RecordSurvey survey = surveyRecords(inputs, request, *map);
-  const ViewTransform view = computeView(survey.bounds, request.view);
+  const ViewTransform view = computeView(survey.bounds, request.view, marginFor(file, request));
   const PixelGrid grid(request.map.precision.value_or(-1));
 
   std::unique_ptr<RecordAttributes> attributes;
@@ -371,7 +449,8 @@ bool convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
 
   LegendPlacement legend;
   if (theme) legend = placeLegend(theme->legend(), view.width, view.height);
-  SvgDocumentWriter document(sink, view, theme ? legend.documentWidth : -1,
+  WalkReport report(file.size(), progress);
+  SvgDocumentWriter document(sink, view, request.document, theme ? legend.documentWidth : -1,
                              theme ? legend.documentHeight : -1);
   if (request.map.any()) document.writeMapMetadata(*map, grid);
   if (theme) document.writeMarkup(theme->styleElement(inputs.stylesheet));
@@ -381,15 +460,16 @@ bool convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
   const bool inFileOrder = !(theme && theme->drawingOrder());
   if (inFileOrder && threads > 1) {
     const RenderSettings settings{view, *map, grid, theme ? &*theme : nullptr, attributes.get()};
-    renderInBatches(inputs, settings, planBatches(threads, file.size()), sink, diagnostics, notes);
+    renderInBatches(inputs, settings, planBatches(threads, file.size()), sink, diagnostics, notes,
+                    report);
   } else {
     RecordRenderer renderer(view, *map, grid, diagnostics, attributes.get());
     RecordWalker walker(file, diagnostics, inputs.index);
     if (!inFileOrder) {
-      renderInDrawingOrder(walker, renderer, sink, *theme);
+      renderInDrawingOrder(walker, renderer, sink, *theme, report);
     } else {
       renderInFileOrder(walker, renderer, sink, PageReleaser(file, inputs.mainFileMapped),
-                        theme ? &*theme : nullptr);
+                        theme ? &*theme : nullptr, report);
     }
     notes = renderer.takeAttributeNotes();
   }
@@ -404,7 +484,14 @@ bool convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
       diagnostics.warn(WarningKind::Table, quoted(request.input.dbfPath) + ": " + line);
     }
   }
+  report.finished();
+  ConversionStats& counts = report.counts;
+  counts.outputBytes = sink.bytesPassedOn();
+  if (counts.recordsRead > 0 && counts.drawn == 0) {
+    diagnostics.warn(WarningKind::NothingDrawn, noneDrawn(counts));
+  }
   diagnostics.finish();
+  if (stats) *stats += counts;
   return true;
 }
 

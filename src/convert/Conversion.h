@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "convert/ConversionRequest.h"
+#include "convert/ConversionStats.h"
 #include "diag/Diagnostics.h"
 #include "geometry/MapGeometry.h"
 #include "geometry/ViewSettings.h"
@@ -55,11 +56,23 @@ std::optional<MapSettings> resolveMapSettings(const ConversionInputs& inputs,
 RecordSurvey surveyRecords(const ConversionInputs& inputs, const ConversionRequest& request,
                            const MapSettings& map);
 
+// Told how far the walk through the main file has come.
+class ProgressSink {
+ public:
+  virtual ~ProgressSink() = default;
+  // `done` of the main file's `total` bytes have been read.
+  virtual void advance(std::uint64_t done, std::uint64_t total) = 0;
+};
+
 // Writes the whole document to `sink` and flushes it. False, with the
 // reason reported to `diagnostics`, for a main file that is no shapefile;
-// damaged records are skipped with warnings. Whether the sink's writes
-// succeeded is the sink's to say.
+// damaged records are skipped with warnings, and a file with records of
+// which none is drawn gets a warning. Whether the sink's writes succeeded
+// is the sink's to say. `stats`, when given, receives the counts; the
+// progress, when given, is told of the walk at the start, every so often
+// and at the end.
 bool convertShapefile(const ConversionInputs& inputs, const ConversionRequest& request,
-                      BlockWriter& sink, Diagnostics& diagnostics);
+                      BlockWriter& sink, Diagnostics& diagnostics,
+                      ConversionStats* stats = nullptr, ProgressSink* progress = nullptr);
 
 }  // namespace quillmap

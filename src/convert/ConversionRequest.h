@@ -11,6 +11,7 @@
 #include "geometry/ViewSettings.h"
 #include "shapefile/ShapefilePaths.h"
 #include "svg/AttributeMarkup.h"
+#include "svg/SvgDocumentWriter.h"
 
 namespace quillmap {
 
@@ -19,6 +20,14 @@ struct RunSettings {
   // The threads the records are converted on; 0 for the default, the
   // processors the program may run on (one for a small input).
   unsigned threads = 0;
+};
+
+// What the run tells its user besides the document.
+struct ReportOptions {
+  // No result line and no warnings; the reason for a failure still.
+  bool quiet = false;
+  // A summary of the records and the output on standard error.
+  bool verbose = false;
 };
 
 struct ConversionRequest {
@@ -36,8 +45,8 @@ struct ConversionRequest {
   // The ids, classes, data-* attributes and titles taken from the table.
   AttributeOptions attributes;
   RunSettings run;
-  // Options still to come get a record of their own here: the output
-  // (background, sizing) and the run (quiet, progress).
+  DocumentOptions document;
+  ReportOptions report;
 };
 
 }  // namespace quillmap

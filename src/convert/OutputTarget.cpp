@@ -19,6 +19,13 @@ OutputTarget::~OutputTarget() {
 }
 
 bool OutputTarget::create(const std::string& path) {
+  if (platform::isStandardOutput(path.c_str())) {
+    target_.clear();
+    writtenPath_ = path;
+    file_ = platform::File(platform::openStandardOutput());
+    error_ = platform::lastError();
+    return file_.isOpen();
+  }
   target_ = platform::replacedFile(path.c_str());
   writtenPath_ = path;
   if (target_.empty()) {

@@ -3,7 +3,7 @@
 // the target is left as it was, and the destructor removes the temporary
 // file, whatever ended the conversion (a failure, or an exception such as
 // running out of memory). A target that is no regular file (a pipe, a
-// device) is written in place.
+// device, standard output) is written in place.
 #pragma once
 
 #include <string>

@@ -38,7 +38,7 @@ bool mapSibling(MappedFile& file, const std::string& path, platform::ErrorCode& 
 
 }  // namespace
 
-bool ShapeConverter::convert() {
+bool ShapeConverter::convert(ConversionStats* stats, ProgressSink* progress) {
   const std::string& svgPath = request_.outputPath;
   OutputTarget output;
   if (!output.create(svgPath)) {
@@ -46,7 +46,7 @@ bool ShapeConverter::convert() {
                        platform::errorText(output.error()));
     return false;
   }
-  bool ok = writeDocument(output.handle());
+  bool ok = writeDocument(output.handle(), stats, progress);
   if (!output.close() && ok) {
     diagnostics_.error("cannot write " + quoted(svgPath) + ": " +
                        platform::errorText(output.error()));
@@ -71,7 +71,8 @@ bool ShapeConverter::mapWhole(MappedFile& file, const std::string& path, const c
   return true;
 }
 
-bool ShapeConverter::writeDocument(platform::Handle output) {
+bool ShapeConverter::writeDocument(platform::Handle output, ConversionStats* stats,
+                                   ProgressSink* progress) {
   const std::string& shpPath = request_.input.shpPath;
   MappedFile input;
   try {
@@ -133,7 +134,7 @@ bool ShapeConverter::writeDocument(platform::Handle output) {
   }
   inputs.stylesheet = std::string_view(reinterpret_cast<const char*>(stylesheet.bytes().data()),
                                        stylesheet.bytes().size());
-  bool ok = convertShapefile(inputs, request_, writer, diagnostics_);
+  bool ok = convertShapefile(inputs, request_, writer, diagnostics_, stats, progress);
   if (ok && !writer.allWritesOk()) {
     diagnostics_.error("cannot write " + quoted(request_.outputPath) + ": " +
                        platform::errorText(writer.firstError()));

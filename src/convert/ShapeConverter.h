@@ -2,6 +2,7 @@
 // output as a transaction and runs convertShapefile between them.
 #pragma once
 
+#include "convert/Conversion.h"
 #include "convert/ConversionRequest.h"
 #include "diag/Diagnostics.h"
 #include "platform/Platform.h"
@@ -15,11 +16,12 @@ class ShapeConverter {
       : request_(request), diagnostics_(diagnostics) {}
 
   // Writes the document; false, with the reason reported, when it failed.
-  // The target is replaced only by a complete document.
-  bool convert();
+  // The target is replaced only by a complete document. `stats` and
+  // `progress` as for convertShapefile.
+  bool convert(ConversionStats* stats = nullptr, ProgressSink* progress = nullptr);
 
  private:
-  bool writeDocument(platform::Handle output);
+  bool writeDocument(platform::Handle output, ConversionStats* stats, ProgressSink* progress);
   // Maps a whole file read-only; an empty file maps to no bytes. False,
   // with the reason reported, when it cannot be opened.
   bool mapWhole(MappedFile& file, const std::string& path, const char* what);

@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "diag/WarningSink.h"
 
@@ -21,6 +23,14 @@ class Diagnostics final : public WarningSink {
 
   void warn(WarningKind kind, std::string_view message) override;
   void error(std::string_view message);
+  // A line of information (a summary), printed as it is.
+  void note(std::string_view message);
+
+  // Quiet: warnings are counted but not printed; errors still are.
+  void setQuiet(bool quiet) { quiet_ = quiet; }
+  // Called before each line is printed, to clear the way for it (a
+  // progress line on the same terminal).
+  void setBeforeLine(std::function<void()> beforeLine) { beforeLine_ = std::move(beforeLine); }
   // Prints the counts of the warnings not shown, and resets them.
   void finish();
 
@@ -31,6 +41,8 @@ class Diagnostics final : public WarningSink {
   void line(std::string_view prefix, std::string_view message);
 
   std::ostream* err_;
+  bool quiet_ = false;
+  std::function<void()> beforeLine_;
   std::array<std::uint64_t, kWarningKindCount> seen_{};
   std::uint64_t warnings_ = 0;
   std::string lastError_;

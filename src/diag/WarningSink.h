@@ -15,6 +15,7 @@ enum class WarningKind {
   Option,          // a command-line value taken in part
   FileLength,      // the header's file length was not used
   Table,           // the attribute table: how it is read, what it lacks
+  NothingDrawn,    // a file with records, none of which was drawn
   Count,           // not a kind: the number of kinds above
 };
 

@@ -24,8 +24,9 @@ class PixelGrid {
 
   PixelPoint place(const ViewTransform& view, double x, double y) const {
     if (truncates()) return view.toPixel(x, y);
-    return {nearest((x - view.originX) / view.scaleX * stepsPerPixel_),
-            nearest((y - view.originY) / view.scaleY * stepsPerPixel_)};
+    // The view's whole-pixel offsets are whole numbers of steps too.
+    return {nearest(((x - view.originX) / view.scaleX + view.offsetX) * stepsPerPixel_),
+            nearest(((y - view.originY) / view.scaleY + view.offsetY) * stepsPerPixel_)};
   }
 
   // Half-way rounds up; beyond the 32-bit range the value wraps as the

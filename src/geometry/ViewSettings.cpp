@@ -1,54 +1,117 @@
 #include "geometry/ViewSettings.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillmap {
 
-ViewTransform computeView(const WorldBounds& bounds, const ViewSettings& settings) {
+namespace {
+
+// A margin as whole pixels, never negative; not a number gives 0.
+double wholeMargin(double margin) { return margin > 0 ? std::ceil(margin) : 0; }
+
+// The map's extent in pixels along one axis; 0 where no scale measures it.
+double pixelExtent(double extent, double scale) {
+  if (scale == 0 || !std::isfinite(scale)) return 0;
+  return extent / std::fabs(scale);
+}
+
+// The map's offset from the document's edge: the margin, and half of
+// whatever room the map leaves, in whole pixels.
+double offset(double margin, double room, double extent) {
+  const double spare = std::floor((room - extent) / 2);
+  return margin + (spare > 0 ? spare : 0);
+}
+
+double halfStroke(double strokeWidth) {
+  return std::isfinite(strokeWidth) ? std::fabs(strokeWidth) / 2 : 0;
+}
+
+}  // namespace
+
+double pathMargin(double strokeWidth) { return std::ceil(halfStroke(strokeWidth) * kMiterLimit); }
+
+double circleMargin(double strokeWidth, double radius) {
+  return std::ceil(halfStroke(strokeWidth) + (std::isfinite(radius) ? std::fabs(radius) : 0));
+}
+
+
+ViewTransform computeView(const WorldBounds& bounds, const ViewSettings& settings,
+                          double autoMargin) {
   const double unitsPerMeter = settings.unitsPerMeter;
-  const double outputWidth = settings.width;
-  const double outputHeight = settings.height;
+  double width = settings.width;
+  const double height = settings.height;
+  if (unitsPerMeter == 0 && width == 0 && height == 0) width = kDefaultWidth;
+  double margin = wholeMargin(settings.margin.value_or(autoMargin));
+  // A requested side keeps at least one pixel for the map.
+  for (double side : {width, height}) {
+    if (unitsPerMeter == 0 && side != 0) {
+      margin = std::min(margin, std::max(0.0, std::floor((std::fabs(side) - 1) / 2)));
+    }
+  }
+
   ViewTransform view;
   const double dx = std::fabs(bounds.xMax - bounds.xMin);
   const double dy = std::fabs(bounds.yMax - bounds.yMin);
-  view.originX = bounds.xMin;
-  view.originY = bounds.yMax;  // the top edge: pixel y grows downward
+  // The room for the map inside a requested side: at least one pixel.
+  auto room = [margin](double side) { return std::max(std::fabs(side) - 2 * margin, 1.0); };
+  auto sign = [](double side) { return side < 0 ? -1.0 : 1.0; };
 
   double s;
   double t;
-  const bool sized = unitsPerMeter == 0 && (outputWidth != 0 || outputHeight != 0);
   if (unitsPerMeter != 0) {
     s = 1 / unitsPerMeter;
     t = -1 / unitsPerMeter;
-  } else if (outputWidth != 0 && outputHeight != 0) {
-    s = dx / outputWidth;
-    t = -(dy / outputHeight);
-  } else if (outputWidth != 0) {
+  } else if (width != 0 && height != 0) {
+    const double sx = dx / room(width);
+    const double sy = dy / room(height);
+    if (settings.stretch) {
+      s = sx * sign(width);
+      t = -sy * sign(height);
+    } else {
+      // One scale, the one at which the whole map fits; a map with no
+      // extent at all keeps one world unit a pixel.
+      double fit = std::isnan(sx) || std::isnan(sy) ? sx + sy : std::max(sx, sy);
+      if (fit == 0) fit = 1;
+      s = fit * sign(width);
+      t = -fit * sign(height);
+    }
+  } else if (width != 0) {
     // The height follows at the same scale; a box with no width to
     // measure gives no scale, and then one world unit a pixel.
-    s = dx / outputWidth;
-    if (s == 0) s = 1;
+    s = dx / room(width) * sign(width);
+    if (s == 0) s = sign(width);
     t = -s;
-  } else if (outputHeight != 0) {
-    t = -(dy / outputHeight);
-    if (t == 0) t = -1;
-    s = -t;
   } else {
-    s = 1;  // one world unit a pixel
-    t = -1;
+    t = -(dy / room(height)) * sign(height);
+    if (t == 0) t = -sign(height);
+    s = -t;
   }
   // Not a number counts as set; an exact zero leaves the scale at 0.
   if (s != 0) view.scaleX = s;
   if (t != 0) view.scaleY = t;
 
-  auto side = [](double size, double extent, double scale) {
-    return truncateToInt32(size != 0 ? std::fabs(size) : extent / std::fabs(scale));
+  const double mapWidth = pixelExtent(dx, view.scaleX);
+  const double mapHeight = pixelExtent(dy, view.scaleY);
+  const bool sized = unitsPerMeter == 0;
+  // A side given is the document's side; one that follows from the scale
+  // is the map's extent and the margin on both sides.
+  auto side = [margin](bool given, double requested, double extent) {
+    const std::int32_t n =
+        given ? truncateToInt32(std::fabs(requested)) : truncateToInt32(extent + 2 * margin);
+    return n > 0 ? n : 1;  // a document of size 0 is not rendered at all
   };
-  // At least one pixel a side: a document of size 0 is not rendered at all.
-  std::int32_t w = side(sized ? outputWidth : 0, dx, view.scaleX);
-  std::int32_t h = side(sized ? outputHeight : 0, dy, view.scaleY);
-  view.width = w > 0 ? w : 1;
-  view.height = h > 0 ? h : 1;
+  view.width = side(sized && width != 0, width, std::trunc(mapWidth));
+  view.height = side(sized && height != 0, height, std::trunc(mapHeight));
+
+  const double offsetX = offset(margin, view.width - 2 * margin, mapWidth);
+  const double offsetY = offset(margin, view.height - 2 * margin, mapHeight);
+  // The world's left (or, mirrored by a negative scale, right) edge and
+  // its top (or bottom) edge map to pixel 0, shifted by the offsets.
+  view.originX = view.scaleX < 0 ? bounds.xMax : bounds.xMin;
+  view.originY = view.scaleY > 0 ? bounds.yMin : bounds.yMax;
+  view.offsetX = truncateToInt32(offsetX);
+  view.offsetY = truncateToInt32(offsetY);
   return view;
 }
 

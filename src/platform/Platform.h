@@ -111,6 +111,13 @@ class CodePageConverter {
   void* state_ = nullptr;
 };
 
+// "-" names standard output; so do, on POSIX, the names of a descriptor
+// that is open on the same file as standard output (/dev/stdout, /dev/fd/1).
+bool isStandardOutput(const char* path);
+// A handle of its own on standard output, for a document written there;
+// closing it leaves standard output open. kNoHandle on failure.
+Handle openStandardOutput();
+
 enum class StandardStream { Output, Error };
 // True when the stream is a terminal (a console on Windows), where a user
 // watches it, rather than a file or a pipe.

@@ -299,6 +299,23 @@ void CodePageConverter::appendUtf8(std::string& out, const std::uint8_t* bytes,
     --inLeft;
     ::iconv(converter(state_), nullptr, nullptr, nullptr, nullptr);
   }
+}
+
+bool isStandardOutput(const char* path) {
+  if (std::strcmp(path, "-") == 0) return true;
+  const int fd = standardDescriptor(path);
+  if (fd < 0) return false;
+  if (fd == STDOUT_FILENO) return true;
+  struct stat named {};
+  struct stat output {};
+  return ::fstat(fd, &named) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 &&
+         named.st_dev == output.st_dev && named.st_ino == output.st_ino;
+}
+
+Handle openStandardOutput() {
+  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  return fd < 0 ? kNoHandle : fromDescriptor(fd);
+}
 
 bool isTerminal(StandardStream stream) {
   return ::isatty(stream == StandardStream::Output ? STDOUT_FILENO : STDERR_FILENO) == 1;

@@ -323,6 +323,19 @@ void CodePageConverter::appendUtf8(std::string& out, const std::uint8_t* bytes,
     }
     i += length;
   }
+}
+
+bool isStandardOutput(const char* path) { return std::strcmp(path, "-") == 0; }
+
+Handle openStandardOutput() {
+  HANDLE process = GetCurrentProcess();
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(process, GetStdHandle(STD_OUTPUT_HANDLE), process, &copy, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return kNoHandle;
+  }
+  return fromNative(copy);
+}
 
 bool isTerminal(StandardStream stream) {
   // A console handle has a console mode; files and pipes have none.

@@ -17,6 +17,7 @@ void BlockWriter::passOn(WriteBlock& block) {
   std::size_t count = block.used();
   writeRaw(block.data, count);
   totalWritten_ += static_cast<std::uint32_t>(count);
+  bytesPassedOn_ += count;
   block.cursor = block.data;
 }
 
@@ -80,6 +81,7 @@ void BlockWriter::passThrough(const void* bytes, std::size_t count) {
   passOnBlocks();
   writeRaw(static_cast<const std::uint8_t*>(bytes), count);
   totalWritten_ += static_cast<std::uint32_t>(count);
+  bytesPassedOn_ += count;
 }
 
 void FileBlockWriter::writeRaw(const std::uint8_t* bytes, std::size_t count) {

@@ -46,6 +46,8 @@ class BlockWriter {
 
   // The bytes handed to the sink so far.
   std::uint32_t totalWritten() const { return totalWritten_; }
+  // Every byte passed on to the sink so far, without wrapping.
+  std::uint64_t bytesPassedOn() const { return bytesPassedOn_; }
 
  protected:
   virtual void writeRaw(const std::uint8_t* bytes, std::size_t count) = 0;
@@ -75,6 +77,7 @@ class BlockWriter {
   WriteBlock b_;
   WriteBlock* current_ = &a_;
   std::uint32_t totalWritten_ = 0;
+  std::uint64_t bytesPassedOn_ = 0;
   std::size_t conversionCapacity_ = 0;
   std::unique_ptr<std::uint8_t[]> conversion_;
 };

@@ -78,50 +78,56 @@ void RecordRenderer::closeElement(BlockWriter& writer, std::string_view name) {
 }
 
 void RecordRenderer::skip(const ShapeRecord& record, WarningKind kind, const std::string& why) {
+  outcome_ = RenderOutcome::Damaged;
   warnings_.warn(kind, "record " + std::to_string(record.number) + " at byte " +
                            std::to_string(record.offset) + ": " + why + "; skipped");
 }
 
-void RecordRenderer::render(const ShapeRecord& record, BlockWriter& writer, const ElementTheme* theme) {
+RenderOutcome RecordRenderer::render(const ShapeRecord& record, BlockWriter& writer,
+                                     const ElementTheme* theme) {
   theme_ = theme;
+  outcome_ = RenderOutcome::Drawn;
   // Plain points first: most of a point file's time is spent per record.
   constexpr std::size_t kPointRecordSize = 28;
   if (!mapped_ && !theme && !markup_ && record.bytes.size() >= kPointRecordSize) {
     const std::uint8_t* at = record.bytes.data();
     if (shapeKind(loadLittleInt32(at + 8)) == ShapeKind::Point) {
       writeCircle(writer, view_.toPixel(loadDouble(at + 12), loadDouble(at + 20)));
-      return;
+      return outcome_;
     }
   }
   std::optional<std::int32_t> type = shapeType(record);
   if (!type) {
     skip(record, WarningKind::FieldsDoNotFit, "its content is too short to hold a shape type");
-    return;
+    return outcome_;
   }
   const ShapeKind kind = shapeKind(*type);
-  if (theme_ && theme_->skipCircle && (kind == ShapeKind::Point || kind == ShapeKind::MultiPoint)) return;
+  if (theme_ && theme_->skipCircle && (kind == ShapeKind::Point || kind == ShapeKind::MultiPoint)) {
+    return RenderOutcome::TooSmall;  // a radius of 0
+  }
   switch (kind) {
     case ShapeKind::Point:
       if (std::optional<WorldPoint> point = firstPoint(record)) {
         if (mapped_) {
-          writeMappedCircle(writer, *point, &record);
-          return;
+          if (!writeMappedCircle(writer, *point, &record)) outcome_ = RenderOutcome::Outside;
+          return outcome_;
         }
         writeCircle(writer, view_.toPixel(point->x, point->y), startMarkup(record, true));
       } else {
         skip(record, WarningKind::FieldsDoNotFit, "its point does not fit its content length");
       }
-      return;
-    case ShapeKind::MultiPoint: writeMultiPoint(writer, record); return;
-    case ShapeKind::PolyLine: writePath(writer, record, false); return;
-    case ShapeKind::Polygon: writePath(writer, record, true); return;
+      return outcome_;
+    case ShapeKind::MultiPoint: writeMultiPoint(writer, record); return outcome_;
+    case ShapeKind::PolyLine: writePath(writer, record, false); return outcome_;
+    case ShapeKind::Polygon: writePath(writer, record, true); return outcome_;
     case ShapeKind::None:
-      if (!isKnownShapeType(*type)) {
-        skip(record, WarningKind::UnknownType,
-             "shape type " + std::to_string(*type) + " is not a shapefile type");
-      }
-      return;
+      if (*type == shape_type::kNull) return RenderOutcome::Null;
+      if (isKnownShapeType(*type)) return RenderOutcome::NotDrawable;
+      skip(record, WarningKind::UnknownType,
+           "shape type " + std::to_string(*type) + " is not a shapefile type");
+      return outcome_;
   }
+  return outcome_;
 }
 
 void RecordRenderer::writeCircleText(BlockWriter& writer, std::string_view x, std::string_view y,
@@ -197,15 +203,15 @@ void RecordRenderer::writeCircle(BlockWriter& writer, PixelPoint pixel, bool mar
   }
 }
 
-void RecordRenderer::writeMappedCircle(BlockWriter& writer, WorldPoint point,
+bool RecordRenderer::writeMappedCircle(BlockWriter& writer, WorldPoint point,
                                        const ShapeRecord* record) {
   GeoPoint mapped;
-  if (!map_.mapPoint({point.x, point.y}, mapped)) return;
+  if (!map_.mapPoint({point.x, point.y}, mapped)) return false;
   const bool marked = record != nullptr && startMarkup(*record, true);
   const PixelPoint pixel = grid_.place(view_, mapped.x, mapped.y);
   if (grid_.truncates()) {
     writeCircle(writer, pixel, marked);
-    return;
+    return true;
   }
   char x[kMaxDecimalChars];
   char y[kMaxDecimalChars];
@@ -213,6 +219,7 @@ void RecordRenderer::writeMappedCircle(BlockWriter& writer, WorldPoint point,
   const char* yEnd = writeDecimal(y, pixel.y, grid_.decimals());
   writeCircleText(writer, std::string_view(x, static_cast<std::size_t>(xEnd - x)),
                   std::string_view(y, static_cast<std::size_t>(yEnd - y)), marked);
+  return true;
 }
 
 void RecordRenderer::writeMultiPoint(BlockWriter& writer, const ShapeRecord& record) {
@@ -221,9 +228,14 @@ void RecordRenderer::writeMultiPoint(BlockWriter& writer, const ShapeRecord& rec
     skip(record, WarningKind::FieldsDoNotFit, "its points do not fit its content length");
     return;
   }
+  if (multi->pointCount() == 0) {
+    outcome_ = RenderOutcome::Null;
+    return;
+  }
   if (mapped_) {
     if (std::optional<WorldBox> b = box(record);
         b && map_.placeRecord({b->xMin, b->yMin, b->xMax, b->yMax}) == BoxRelation::Outside) {
+      outcome_ = RenderOutcome::Outside;
       return;
     }
   }
@@ -235,14 +247,16 @@ void RecordRenderer::writeMultiPoint(BlockWriter& writer, const ShapeRecord& rec
     writer.writeAscii(markup_->titleText());
     writer.writeAscii("\r\n");
   }
+  bool drawn = !mapped_;
   for (std::int32_t i = 0; i < multi->pointCount(); ++i) {
     WorldPoint p = multi->point(i);
     if (mapped_) {
-      writeMappedCircle(writer, p, nullptr);
+      drawn = writeMappedCircle(writer, p, nullptr) || drawn;
     } else {
       writeCircle(writer, view_.toPixel(p.x, p.y));
     }
   }
+  if (!drawn) outcome_ = RenderOutcome::Outside;
   if (grouped) writer.writeAscii("</g>\r\n");
 }
 
@@ -267,7 +281,10 @@ void RecordRenderer::writePath(BlockWriter& writer, const ShapeRecord& record,
   if (!marked) {
     WorldBox box = poly->box();
     PixelRect rect = view_.projectBox(box.xMin, box.yMin, box.xMax, box.yMax);
-    if (rect.minX == rect.maxX && rect.minY == rect.maxY) return;  // within one pixel
+    if (rect.minX == rect.maxX && rect.minY == rect.maxY) {  // within one pixel
+      outcome_ = RenderOutcome::TooSmall;
+      return;
+    }
   }
 
   writePathStart(writer, closed, marked);
@@ -279,7 +296,10 @@ void RecordRenderer::writeMappedPath(BlockWriter& writer, const ShapeRecord& rec
                                      const PolyRecord& poly, bool closed) {
   const WorldBox b = poly.box();
   const BoxRelation place = map_.placeRecord({b.xMin, b.yMin, b.xMax, b.yMax});
-  if (place == BoxRelation::Outside) return;  // its points are never read
+  if (place == BoxRelation::Outside) {  // its points are never read
+    outcome_ = RenderOutcome::Outside;
+    return;
+  }
   parts_.clear();
   for (std::int32_t i = 0; i < poly.partCount(); ++i) {
     const std::int32_t count = poly.partPointCount(i);
@@ -291,7 +311,10 @@ void RecordRenderer::writeMappedPath(BlockWriter& writer, const ShapeRecord& rec
   }
   // Nothing drawn, or all of it within one point of the grid: no element,
   // unless the record carries markup and some of it is on the map.
-  if (parts_.partCount() == 0) return;
+  if (parts_.partCount() == 0) {
+    outcome_ = RenderOutcome::Outside;
+    return;
+  }
   if (startMarkup(record, closed)) {
     writePathStart(writer, closed, true);
     pathBuilder_.write(writer, parts_, grid_);
@@ -309,7 +332,10 @@ void RecordRenderer::writeMappedPath(BlockWriter& writer, const ShapeRecord& rec
       }
     }
   }
-  if (!spread) return;
+  if (!spread) {
+    outcome_ = RenderOutcome::TooSmall;
+    return;
+  }
 
   writePathStart(writer, closed, false);
   pathBuilder_.write(writer, parts_, grid_);

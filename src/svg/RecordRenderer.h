@@ -26,6 +26,16 @@
 
 namespace quillmap {
 
+// What became of one record.
+enum class RenderOutcome {
+  Drawn,        // its element was written
+  TooSmall,     // within one pixel, or a circle of radius 0: nothing written
+  Null,         // a null shape, or one with no points
+  NotDrawable,  // a shape type with no element (multipatch)
+  Damaged,      // skipped with a warning
+  Outside,      // left out by the map: outside the zoom box, or on the far side
+};
+
 class RecordRenderer {
  public:
   // `attributes`, null for none, must outlive the renderer.
@@ -41,7 +51,8 @@ class RecordRenderer {
 
   // Writes the record's element, if it has one, to `writer`, with what a
   // thematic style adds to it, if any.
-  void render(const ShapeRecord& record, BlockWriter& writer, const ElementTheme* theme = nullptr);
+  RenderOutcome render(const ShapeRecord& record, BlockWriter& writer,
+                       const ElementTheme* theme = nullptr);
 
   // What the attribute markup of the records so far has to say.
   const AttributeNotes& attributeNotes() const { return notes_; }
@@ -63,7 +74,8 @@ class RecordRenderer {
   void closeElement(BlockWriter& writer, std::string_view name);
   // A point in the input's coordinates, through the map settings and grid;
   // `record` null for a point of a multipoint, whose group has the markup.
-  void writeMappedCircle(BlockWriter& writer, WorldPoint point, const ShapeRecord* record);
+  // False when the map leaves it out.
+  bool writeMappedCircle(BlockWriter& writer, WorldPoint point, const ShapeRecord* record);
   void writeMappedPath(BlockWriter& writer, const ShapeRecord& record, const PolyRecord& poly,
                        bool closed);
   void writeMultiPoint(BlockWriter& writer, const ShapeRecord& record);
@@ -84,6 +96,8 @@ class RecordRenderer {
   const ElementTheme* theme_ = nullptr;  // the record's, during render()
   std::optional<ElementAttributes> markup_;
   AttributeNotes notes_;
+  // What became of the record being rendered.
+  RenderOutcome outcome_ = RenderOutcome::Drawn;
 };
 
 }  // namespace quillmap

@@ -4,13 +4,15 @@
 #include <string>
 
 #include "text/NumberText.h"
+#include "text/XmlText.h"
 
 namespace quillmap {
 
-SvgDocumentWriter::SvgDocumentWriter(BlockWriter& writer, const ViewTransform& view, std::int32_t width,
+SvgDocumentWriter::SvgDocumentWriter(BlockWriter& writer, const ViewTransform& view,
+                                     const DocumentOptions& options, std::int32_t width,
                                      std::int32_t height)
     : writer_(writer), view_(view), width_(width < 0 ? view.width : width),
-      height_(height < 0 ? view.height : height) {
+      height_(height < 0 ? view.height : height), options_(options) {
   writeHead();
 }
 
@@ -23,12 +25,16 @@ void SvgDocumentWriter::writeHead() {
   writer_.writeAscii("<?xml version='1.0' encoding='UTF-8'?>\r\n");
 
   char line[4 * kMaxIntChars + 64];
-  char* out = copyText(line, "<svg width=\"");
-  out = writeInt(out, width_);
-  out = copyText(out, "\" height=\"");
-  out = writeInt(out, height_);
+  char* out = copyText(line, "<svg");
+  if (!options_.responsive) {
+    out = copyText(out, " width=\"");
+    out = writeInt(out, width_);
+    out = copyText(out, "\" height=\"");
+    out = writeInt(out, height_);
+    *out++ = '"';
+  }
   // The view box lets a page that sizes the image scale the map, not crop it.
-  out = copyText(out, "\" viewBox=\"0 0 ");
+  out = copyText(out, " viewBox=\"0 0 ");
   out = writeInt(out, width_);
   *out++ = ' ';
   out = writeInt(out, height_);
@@ -41,13 +47,28 @@ void SvgDocumentWriter::writeHead() {
 
   char origin[2 * kMaxFixedChars + 32];
   out = copyText(origin, "<origin x='");
-  out = writeFixed6(out, view_.originX);
+  out = writeFixed6(out, view_.pixelZeroX());
   out = copyText(out, "' y='");
-  out = writeFixed6(out, view_.originY);
+  out = writeFixed6(out, view_.pixelZeroY());
   out = copyText(out, "'/>\r\n");
   writer_.writeBytes(origin, static_cast<std::size_t>(out - origin));
 
   writer_.writeAscii("</CoordinSpec>\r\n");
+
+  if (!options_.background.empty()) {
+    char rect[2 * kMaxIntChars + 64];
+    // The whole document, a legend beside the map included.
+    out = copyText(rect, "<rect width='");
+    out = writeInt(out, width_);
+    out = copyText(out, "' height='");
+    out = writeInt(out, height_);
+    out = copyText(out, "' fill='");
+    writer_.writeBytes(rect, static_cast<std::size_t>(out - rect));
+    std::u16string color;
+    text::appendAttributeText(color, options_.background);
+    writer_.writeText(color);
+    writer_.writeAscii("'/>\r\n");
+  }
 }
 
 namespace {
@@ -89,8 +110,8 @@ void SvgDocumentWriter::writeMapMetadata(const MapSettings& map, const PixelGrid
     appendAttribute(text, "bboxXMax", map.clip->xMax);
     appendAttribute(text, "bboxYMax", map.clip->yMax);
   }
-  appendAttribute(text, "originX", view_.originX);
-  appendAttribute(text, "originY", view_.originY);
+  appendAttribute(text, "originX", view_.pixelZeroX());
+  appendAttribute(text, "originY", view_.pixelZeroY());
   appendAttribute(text, "scaleX", view_.scaleX);
   appendAttribute(text, "scaleY", view_.scaleY);
   if (!grid.truncates()) appendAttribute(text, "precision", grid.decimals());

@@ -11,11 +11,21 @@
 
 namespace quillmap {
 
+// How the document around the map is dressed.
+struct DocumentOptions {
+  // The colour of a rectangle under the map; empty for none.
+  std::string background;
+  // No width and height on the svg element, only its view box, so that the
+  // map scales to its container.
+  bool responsive = false;
+};
+
 class SvgDocumentWriter {
  public:
   // Writes the head. The document is the view's size, or `width` by
   // `height` when they are given (a legend beside the map grows it).
-  SvgDocumentWriter(BlockWriter& writer, const ViewTransform& view, std::int32_t width = -1,
+  SvgDocumentWriter(BlockWriter& writer, const ViewTransform& view,
+                    const DocumentOptions& options = {}, std::int32_t width = -1,
                     std::int32_t height = -1);
   SvgDocumentWriter(const SvgDocumentWriter&) = delete;
   SvgDocumentWriter& operator=(const SvgDocumentWriter&) = delete;
@@ -39,6 +49,7 @@ class SvgDocumentWriter {
   const ViewTransform& view_;
   std::int32_t width_;
   std::int32_t height_;
+  DocumentOptions options_;
 };
 
 }  // namespace quillmap

@@ -36,6 +36,8 @@ TEST(CommandLine, UsageDecisions) {
       {{"-shp=a", "-svg=b", "-h"}, kExitSuccess},
       {{"-?"}, kExitSuccess},
       {{"/HELP=no", "-shp=a", "-svg=b"}, kExitSuccess},
+      {{"--help"}, kExitSuccess},  // two dashes work like one
+      {{"-shp=a", "-svg=b", "--h"}, kExitSuccess},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.arguments));
@@ -73,7 +75,6 @@ TEST(CommandLine, ViewAndStyleOptions) {
       {{"-height=100", "-width=800"}, {0, 800, 100}, 1},
       {{"-width=800", "-width=5"}, {0, 800, 0}, 1},
       {{"-uom=2", "-width=800", "-height=600"}, {2, 0, 0}, 1},  // the scale wins
-      {{"-uom", "-width=800"}, {0, 800, 0}, 1},                 // no value: not given
       {{"-uom=0"}, {1, 0, 0}, 1},                               // a scale of 0 means 1
       {{"-uom=-0"}, {1, 0, 0}, 1},
       {{"-uom=-3", "-strokewidth=0.25"}, {-3, 0, 0}, 0.25},
@@ -135,6 +136,79 @@ TEST(CommandLine, PartNumbersWarnInReadingOrder) {
   CommandLine scale = parse({"-shp=a", "-svg=b", "-uom=abc", "-width=abc"});
   EXPECT_EQ(scale.request.view.unitsPerMeter, 1);
   EXPECT_EQ(scale.warnings, (std::vector<std::string>{"-uom=abc is not a number; 1 is used"}));
+}
+
+// Each name the program does not know warns once, with the nearest known
+// name where one is near; the conversion goes on as before.
+TEST(CommandLine, UnknownNamesWarnWithTheNearestKnownName) {
+  struct Case {
+    std::string option;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"-widht=800", {"unknown option -widht; did you mean -width?"}},
+      {"-stroke-width=2", {"unknown option -stroke-width; did you mean -strokewidth?"}},
+      {"/Heigth=5", {"unknown option -Heigth; did you mean -height?"}},
+      {"-verbos=1", {"unknown option -verbos; did you mean -verbose?"}},
+      {"-banana=1", {"unknown option -banana"}},
+      {"roads.shp", {"unknown option -roads.shp"}},
+      {"-x", {"unknown option -x"}},  // too short for advice
+      {"-uom", {"-uom has no value (write -uom=...); it is ignored"}},
+      {"--width=800", {}},
+      {"-WIDTH=800", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    CommandLine line = parse({"-shp=a", "-svg=b", c.option});
+    ASSERT_EQ(line.action, CommandLine::Action::Convert);
+    EXPECT_EQ(line.warnings, c.warnings);
+  }
+  CommandLine twice = parse({"-shp=a", "-svg=b", "-widht=1", "-fillcolour=red", "--width=800"});
+  EXPECT_EQ(twice.warnings, (std::vector<std::string>{
+                                "unknown option -widht; did you mean -width?",
+                                "unknown option -fillcolour; did you mean -fillcolor?",
+                            }));
+  EXPECT_EQ(twice.request.view.width, 800);
+  EXPECT_EQ(twice.request.style.fillColor, "none");
+}
+
+TEST(CommandLine, LayoutDocumentAndReportOptions) {
+  const CommandLine plain = parse({"-shp=a", "-svg=b"});
+  EXPECT_FALSE(plain.request.view.stretch);
+  EXPECT_FALSE(plain.request.view.margin.has_value());  // the strokes' margin
+  EXPECT_EQ(plain.request.document.background, "");
+  EXPECT_FALSE(plain.request.document.responsive);
+  EXPECT_FALSE(plain.request.report.quiet);
+  EXPECT_FALSE(plain.request.report.verbose);
+
+  CommandLine line = parse({"-shp=a", "-svg=b", "-stretch=1", "-margin=20", "-background=#fff",
+                            "-responsive=yes", "-quiet=true", "--verbose=1"});
+  EXPECT_TRUE(line.request.view.stretch);
+  EXPECT_EQ(line.request.view.margin, 20);
+  EXPECT_EQ(line.request.document.background, "#fff");
+  EXPECT_TRUE(line.request.document.responsive);
+  EXPECT_TRUE(line.request.report.quiet);
+  EXPECT_TRUE(line.request.report.verbose);
+  EXPECT_TRUE(line.warnings.empty());
+
+  struct Switch {
+    std::string value;
+    bool on;
+    bool warned;
+  };
+  const Switch switches[] = {{"1", true, false},  {"0", false, false},  {"2", true, false},
+                             {"on", true, false}, {"OFF", false, false}, {"no", false, false},
+                             {"x", false, true},  {"1x", true, true}};
+  for (const Switch& s : switches) {
+    SCOPED_TRACE(s.value);
+    CommandLine l = parse({"-shp=a", "-svg=b", "-stretch=" + s.value});
+    EXPECT_EQ(l.request.view.stretch, s.on);
+    EXPECT_EQ(l.warnings.size(), s.warned ? 1u : 0u);
+  }
+
+  CommandLine negative = parse({"-shp=a", "-svg=b", "-margin=-3"});
+  EXPECT_EQ(negative.request.view.margin, 0);
+  EXPECT_EQ(negative.warnings, (std::vector<std::string>{"-margin=-3 is negative; 0 is used"}));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "app/KnownOptions.h"
 #include "app/ProgramDriver.h"
 #include "platform/Platform.h"
 #include "support/ShapefileBuilder.h"
@@ -34,7 +35,6 @@ const char kUsage[] =
     "Usage:\n"
     "\tQuillmap -/shp=xxx -/svg=xxx [-/uom=xxx] [-/width] [-/height]\n"
     "\t[-/strokewidth] [-/strokecolor] [-/fillcolor]\n"
-    "\t[-/idfield] [-/idprefix] [-/datafields] [-/titlefield] [-/classfield] [-/encoding]\n"
     "\t-shp=xxx 'xxx' means input shape file path.\n"
     "\t-svg=xxx 'xxx' means output svg file path.\n"
     "\t-uom=xxx 'xxx' means unit of meter in svg file.\n"
@@ -53,12 +53,35 @@ const char kUsage[] =
     "\t  scheme) or #hex,#hex,..., -reverse=1.\n"
     "\t-radius=N: the circle radius (1); -radiusfield=F, -radiusmax=N (20): circle areas from F.\n"
     "\t-css=FILE: a stylesheet embedded in the document; -legend=1: a legend beside the map.\n"
+    "\t[-/idfield] [-/idprefix] [-/datafields] [-/titlefield] [-/classfield] [-/encoding]\n"
     "\t-idfield=xxx 'xxx' means the table field whose value is each element's id.\n"
     "\t-idprefix=xxx 'xxx' means the text before every id, default is none.\n"
     "\t-datafields=xxx 'xxx' means the fields (F1,F2 or *) written as data-* attributes.\n"
     "\t-titlefield=xxx 'xxx' means the table field written as each element's title.\n"
     "\t-classfield=xxx 'xxx' means the table fields (F1,F2) written as class tokens.\n"
-    "\t-encoding=xxx 'xxx' means the table's text encoding, default is what the files say.\n";
+    "\t-encoding=xxx 'xxx' means the table's text encoding, default is what the files say.\n"
+    "\t-threads=n 'n' means threads to convert on, default is the processors there are.\n"
+    "\t-stretch=1 stretches the map to both the width and the height, default is 0.\n"
+    "\t-margin=xxx 'xxx' means pixels around the map, default is what strokes need.\n"
+    "\t-background=xxx 'xxx' means a background color, default is none.\n"
+    "\t-responsive=1 leaves out the svg width and height, default is 0.\n"
+    "\t-quiet=1 prints no result line and no warnings, default is 0.\n"
+    "\t-verbose=1 prints a summary of the records, default is 0.\n"
+    "\t-help, -h or -? prints this text.\n";
+// The usage text as it always was.
+const char kOriginalUsage[] =
+    "Quillmap Version: 0.2\n"
+    "Usage:\n"
+    "\tQuillmap -/shp=xxx -/svg=xxx [-/uom=xxx] [-/width] [-/height]\n"
+    "\t[-/strokewidth] [-/strokecolor] [-/fillcolor]\n"
+    "\t-shp=xxx 'xxx' means input shape file path.\n"
+    "\t-svg=xxx 'xxx' means output svg file path.\n"
+    "\t-uom=xxx 'xxx' means unit of meter in svg file.\n"
+    "\t-width=xxx 'xxx' means output svg width, ignored if uom parameter used.\n"
+    "\t-height=xxx 'xxx' means output svg height, ignored if uom parameter used.\n"
+    "\t-strokewidth=xxx 'xxx' means shape border width, default is 1.0.\n"
+    "\t-strokecolor=xxx 'xxx' means shape border color, default is black.\n"
+    "\t-fillcolor=xxx 'xxx' means shape fill color, default is none.\n";
 const char kSuccess[] = "Conver shp to svg successful.\n";
 const char kFailure[] = "Conver shp to svg failed.\n";
 
@@ -135,6 +158,16 @@ class DriverTest : public ::testing::Test {
   std::string missing = dir.file("missing");
 };
 
+std::string usageText() {
+  std::ostringstream out;
+  printUsage(out);
+  return out.str();
+}
+
+// The box at the default width: 800 pixels, a margin of 2 for the stroke's
+// mitred corners, and the height at the scale of the 796 pixels left.
+const std::pair<int, int> kDefaultSize{800, 203};
+
 std::pair<int, int> svgSize(const std::string& document) {
   std::smatch m;
   static const std::regex tag("<svg width=\"(-?\\d+)\" height=\"(-?\\d+)\"");
@@ -148,11 +181,28 @@ std::string styleOf(const std::string& document) {
   return std::regex_search(document, m, group) ? m[1].str() : "<no group>";
 }
 
-TEST(Driver, UsageTextByteForByte) {
+// The usage text keeps its lines word for word; the later options follow,
+// each option the program knows named at the start of a line of its own.
+TEST(Driver, UsageTextKeepsItsLinesAndNamesEveryOption) {
   std::ostringstream out;
   printUsage(out);
-  EXPECT_EQ(out.str(), kUsage);
-  EXPECT_EQ(lineCount(out.str()), 29u);
+  const std::string text = out.str();
+  EXPECT_EQ(text, kUsage);
+  // The twelve lines it always had come first, word for word.
+  ASSERT_EQ(text.substr(0, sizeof kOriginalUsage - 1), kOriginalUsage);
+  std::size_t lines = 4;  // the head, then each option's lines
+  for (const KnownOption& option : kKnownOptions) {
+    if (option.usage.empty()) continue;
+    lines += 1 + static_cast<std::size_t>(std::count(option.usage.begin(), option.usage.end(), '\n'));
+    EXPECT_NE(text.find("\n" + std::string(option.usage) + "\n"), std::string::npos) << option.name;
+    EXPECT_NE(("\n" + std::string(option.usage)).find("\n\t-" + std::string(option.name)),
+              std::string::npos)
+        << option.name;
+  }
+  EXPECT_EQ(lineCount(text), lines);
+  for (const KnownOption& option : kKnownOptions) {
+    EXPECT_NE(text.find("-" + std::string(option.name)), std::string::npos) << option.name;
+  }
 }
 
 // What each command line leads to: the usage text, or a conversion that
@@ -177,8 +227,7 @@ TEST_F(DriverTest, CommandLines) {
       {{"/HELP=no", "-shp={shp}", "-svg={svg}"}, Usage, kExitSuccess},
       {{"-h"}, Usage, kExitSuccess},
       {{"-?", "-x"}, Usage, kExitSuccess},
-      {{"-shp={shp}", "-svg={svg}", "--help"}, Success, kExitSuccess},  // name "-help"
-      {{"-shp={shp}", "-svg={svg}", "-hh", "-x=1"}, Success, kExitSuccess},
+      {{"-shp={shp}", "-svg={svg}", "--help"}, Usage, kExitSuccess},  // two dashes as one
       {{"-shp={shp}", "-svg={svg}"}, Success, kExitSuccess},
       {{"-shp={shp}.shp", "-svg={svg}"}, Success, kExitSuccess},
       {{"-svg={svg}", "-shp={shp}"}, Success, kExitSuccess},
@@ -208,14 +257,14 @@ TEST_F(DriverTest, CommandLines) {
     EXPECT_EQ(r.status, c.status);
     switch (c.outcome) {
       case Usage:
-        EXPECT_EQ(r.out, kUsage);
+        EXPECT_EQ(r.out, usageText());
         EXPECT_EQ(r.err, "");
         EXPECT_FALSE(fs::exists(svg));  // the usage text converts nothing
         break;
       case Success:
         EXPECT_EQ(r.out, kSuccess);
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(svgSize(readFile(svg)), std::make_pair(200, 50));
+        EXPECT_EQ(svgSize(readFile(svg)), kDefaultSize);
         break;
       case Failure:
         EXPECT_EQ(r.out, kFailure);
@@ -242,26 +291,33 @@ TEST_F(DriverTest, ScaleAndSizeOptions) {
     std::vector<std::string> options;
     int width;
     int height;
+    std::string err = "";
   };
   const Case cases[] = {
-      {{}, 200, 50},  // one world unit a pixel
-      {{"-uom=2"}, 400, 100},
-      {{"-uom=0.5"}, 100, 25},
-      {{"-uom=0"}, 200, 50},
-      {{"-uom=2", "-width=800", "-height=600"}, 400, 100},  // the scale wins
-      {{"-uom", "-width=800", "-height=600"}, 800, 600},    // no value: not given
+      {{}, 800, 203},  // 800 pixels wide
+      {{"-margin=0"}, 800, 200},
+      {{"-uom=2"}, 404, 104},  // the scale's map and a margin of 2 all round
+      {{"-uom=2", "-margin=0"}, 400, 100},
+      {{"-uom=0.5"}, 104, 29},
+      {{"-uom=0"}, 204, 54},
+      {{"-uom=2", "-width=800", "-height=600"}, 404, 104},  // the scale wins
+      {{"-uom", "-width=800", "-height=600"}, 800, 600,     // no value: not given
+       "quillmap: warning: -uom has no value (write -uom=...); it is ignored\n"},
       {{"-width=800", "-height=600"}, 800, 600},
-      {{"-width=800"}, 800, 200},   // the height follows at the same scale
-      {{"-height=100"}, 400, 100},  // and the width
-      {{"-width=800", "-height"}, 800, 200},
+      {{"-width=800", "-height=600", "-stretch=1"}, 800, 600},
+      {{"-width=800"}, 800, 203},   // the height follows at the same scale
+      {{"-height=100"}, 388, 100},  // and the width
+      {{"-width=800", "-height"}, 800, 203,
+       "quillmap: warning: -height has no value (write -height=...); it is ignored\n"},
       {{"/WIDTH=800", "-Height=600"}, 800, 600},
+      {{"--width=300", "--margin=20"}, 300, 105},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.options));
     Result r;
     std::string document = convertWith(c.options, &r);
     EXPECT_EQ(svgSize(document), std::make_pair(c.width, c.height));
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, c.err);
   }
 }
 
@@ -276,18 +332,18 @@ TEST_F(DriverTest, NumbersThatAreNotWhollyNumbersWarn) {
   };
   const std::string plain = "stroke:#000000;stroke-width:1;fill:none";
   const Case cases[] = {
-      {{"-uom=abc"}, {200, 50}, plain, "quillmap: warning: -uom=abc is not a number; 1 is used\n"},
-      {{"-uom=2x"}, {400, 100}, plain, "quillmap: warning: -uom=2x is not a number; 2 is used\n"},
+      {{"-uom=abc"}, {204, 54}, plain, "quillmap: warning: -uom=abc is not a number; 1 is used\n"},
+      {{"-uom=2x"}, {404, 104}, plain, "quillmap: warning: -uom=2x is not a number; 2 is used\n"},
       {{"-strokewidth=2.5mm"},
-       {200, 50},
+       {800, 207},
        "stroke:#000000;stroke-width:2.5;fill:none",
        "quillmap: warning: -strokewidth=2.5mm is not a number; 2.5 is used\n"},
       {{"-strokewidth=abc"},
-       {200, 50},
+       {800, 200},
        "stroke:#000000;stroke-width:0;fill:none",
        "quillmap: warning: -strokewidth=abc is not a number; 0 is used\n"},
       {{"-strokewidth="},
-       {200, 50},
+       {800, 200},
        "stroke:#000000;stroke-width:0;fill:none",
        "quillmap: warning: -strokewidth= is not a number; 0 is used\n"},
       {{"-width=800px", "-height=600"},
@@ -295,10 +351,10 @@ TEST_F(DriverTest, NumbersThatAreNotWhollyNumbersWarn) {
        plain,
        "quillmap: warning: -width=800px is not a number; 800 is used\n"},
       // Whole numbers in any form pass without a word.
-      {{"-strokewidth=-2"}, {200, 50}, "stroke:#000000;stroke-width:-2;fill:none", ""},
-      {{"-uom=2e0"}, {400, 100}, plain, ""},
+      {{"-strokewidth=-2"}, {800, 206}, "stroke:#000000;stroke-width:-2;fill:none", ""},
+      {{"-uom=2e0"}, {404, 104}, plain, ""},
       // The size options are not read at all when a scale is given.
-      {{"-uom=2", "-width=abc", "-height=abc"}, {400, 100}, plain, ""},
+      {{"-uom=2", "-width=abc", "-height=abc"}, {404, 104}, plain, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(joined(c.options));
@@ -430,7 +486,7 @@ TEST_F(DriverTest, PipeTargetIsWrittenInPlace) {
   EXPECT_TRUE(fs::is_fifo(fifo));
   ASSERT_GT(n, 0);
   received.resize(static_cast<std::size_t>(n));
-  EXPECT_EQ(svgSize(received), std::make_pair(200, 50));
+  EXPECT_EQ(svgSize(received), kDefaultSize);
   EXPECT_EQ(received.substr(received.size() - 10), "</g></svg>");
 }
 #endif

@@ -70,9 +70,11 @@ ProgramRun runQuillmap(const TempDir& dir, const std::vector<std::string>& args)
   return run;
 }
 
-std::string golden(const std::string& name) {
-  return testing::readFile(std::string(QUILLMAP_TEST_DATA) + "/../golden/" + name);
+std::string goldenPath(const std::string& name) {
+  return std::string(QUILLMAP_TEST_DATA) + "/../golden/" + name;
 }
+
+std::string golden(const std::string& name) { return testing::readFile(goldenPath(name)); }
 
 std::vector<std::uint8_t> typeOnly(std::int32_t type, std::size_t extraBytes) {
   std::vector<std::uint8_t> content;
@@ -147,6 +149,17 @@ TEST(Golden, ConvertsSmallFilesToTheExpectedDocuments) {
        {"-uom=2", "-strokewidth=2.5", "-strokecolor=red", "-fillcolor=#ff0"},
        ""},
       {"empty.svg", ShapefileBuilder().box(5, 5, 5.5, 5.5), {}, ""},
+      // The earlier layout: one world unit a pixel, no margin.
+      {"lines-unit-scale.svg",
+       linesFile(),
+       {"-uom=1", "-margin=0"},
+       "quillmap: warning: record 8 at byte 1480: shape type 2 is not a shapefile type; "
+       "skipped\n"},
+      // Fitted into a square, centred, on a background, sized by its container.
+      {"polygons-square.svg",
+       polygonsFile(),
+       {"-width=300", "-height=300", "-background=#eee", "-responsive=1", "-strokewidth=3"},
+       ""},
   };
   for (const GoldenCase& c : cases) {
     SCOPED_TRACE(c.document);
@@ -158,7 +171,13 @@ TEST(Golden, ConvertsSmallFilesToTheExpectedDocuments) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "Conver shp to svg successful.\n");
     EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(testing::readFile(dir.file("output.svg")), golden(c.document));
+    const std::string document = testing::readFile(dir.file("output.svg"));
+    // QUILLMAP_UPDATE_GOLDEN=1 writes the documents as they now come out,
+    // for a change of output to be reviewed in the diff.
+    if (const char* update = std::getenv("QUILLMAP_UPDATE_GOLDEN"); update && *update == '1') {
+      testing::writeFile(goldenPath(c.document), document);
+    }
+    EXPECT_EQ(document, golden(c.document));
   }
 }
 

@@ -35,9 +35,12 @@ TEST(OptionTable, StoresEachArgumentAsNameAndValue) {
       {"-shp=a.shp", "shp", "a.shp"},
       {"/shp=a.shp", "shp", "a.shp"},
       {"shp=a.shp", "shp", "a.shp"},
-      {"--shp=a.shp", "-shp", "a.shp"},  // only one prefix character is skipped
-      {"//shp=a.shp", "/shp", "a.shp"},
+      {"--shp=a.shp", "shp", "a.shp"},  // two dashes work like one
+      {"---shp=a.shp", "-shp", "a.shp"},  // but no more
+      {"--", "", std::nullopt},
+      {"//shp=a.shp", "/shp", "a.shp"},  // one slash only
       {"-/shp=a.shp", "/shp", "a.shp"},
+      {"/-shp=a.shp", "-shp", "a.shp"},
       {"-uom", "uom", std::nullopt},
       {"-svg=", "svg", ""},
       {"-a=b=c", "a", "b=c"},
@@ -58,7 +61,7 @@ TEST(OptionTable, StoresEachArgumentAsNameAndValue) {
 }
 
 TEST(OptionTable, LookupAndContains) {
-  OptionTable table = parsed({"--shp=a.shp", "-uom", "-svg=", "/WIDTH=800", "-=x", "x=1"});
+  OptionTable table = parsed({"---shp=a.shp", "-uom", "-svg=", "/WIDTH=800", "-=x", "x=1"});
 
   EXPECT_FALSE(table.lookup("shp"));  // stored as "-shp"
   EXPECT_FALSE(table.contains("shp"));

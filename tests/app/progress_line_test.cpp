@@ -12,7 +12,8 @@ namespace {
 struct Fixture {
   double now = 100;
   std::ostringstream err;
-  ProgressLine line{err, 10'000'000, {}, [this] { return now; }};
+  ProgressLine line{err, {}, [this] { return now; }};
+  void advance(std::uint64_t done) { line.advance(done, 10'000'000); }
 };
 
 TEST(ProgressLine, TextShowsPercentRateAndTimeLeft) {
@@ -39,9 +40,9 @@ TEST(ProgressLine, TextShowsPercentRateAndTimeLeft) {
 TEST(ProgressLine, NothingBeforeTheDelayAndNothingToEraseThen) {
   Fixture f;
   f.now += 0.5;
-  f.line.update(5'000'000);
+  f.advance(5'000'000);
   f.now += 0.49;
-  f.line.update(9'000'000);
+  f.advance(9'000'000);
   f.line.finish();
   EXPECT_EQ(f.err.str(), "");
 }
@@ -49,18 +50,18 @@ TEST(ProgressLine, NothingBeforeTheDelayAndNothingToEraseThen) {
 TEST(ProgressLine, RedrawsAtMostTenTimesASecondAndErasesAtTheEnd) {
   Fixture f;
   f.now += 1.0;
-  f.line.update(2'000'000);  // drawn: the delay is over
+  f.advance(2'000'000);  // drawn: the delay is over
   f.now += 0.0625;
-  f.line.update(2'100'000);  // too soon after the last one
+  f.advance(2'100'000);  // too soon after the last one
   f.now += 0.0625;
-  f.line.update(4'000'000);  // more than a tenth of a second on
+  f.advance(4'000'000);  // more than a tenth of a second on
   const std::string first = "\rquillmap:  20%, 2.0 MB/s, 0:04 left";
   const std::string second = "\rquillmap:  40%, 3.6 MB/s, 0:02 left";
   ASSERT_EQ(f.err.str(), first + second);
   f.line.finish();
   EXPECT_EQ(f.err.str(), first + second + "\r" + std::string(second.size() - 1, ' ') + "\r");
   f.now += 1;
-  f.line.update(5'000'000);  // after the end: nothing
+  f.advance(5'000'000);  // after the end: nothing
   f.line.finish();
   EXPECT_EQ(f.err.str(), first + second + "\r" + std::string(second.size() - 1, ' ') + "\r");
 }
@@ -68,14 +69,28 @@ TEST(ProgressLine, RedrawsAtMostTenTimesASecondAndErasesAtTheEnd) {
 TEST(ProgressLine, AShorterLineBlanksWhatTheLongerOneLeft) {
   Fixture f;
   f.now += 1.0;
-  f.line.update(1'000);  // hours left
+  f.advance(1'000);  // hours left
   f.now += 1.0;
-  f.line.update(9'000'000);
+  f.advance(9'000'000);
   f.line.finish();
   EXPECT_EQ(f.err.str(),
             std::string("\rquillmap:   0%, 0.0 MB/s, 2:46:39 left"
                         "\rquillmap:  90%, 4.5 MB/s, 0:01 left   ") +
                 "\r" + std::string(35, ' ') + "\r");
+}
+
+// A warning printed meanwhile: the line makes way for it and comes back.
+TEST(ProgressLine, ClearsForAnotherLineAndComesBack) {
+  Fixture f;
+  f.now += 1.0;
+  f.advance(2'000'000);
+  f.line.clear();
+  f.err << "quillmap: warning: w\n";
+  f.now += 0.125;
+  f.advance(2'000'000);
+  const std::string line = "quillmap:  20%, 2.0 MB/s, 0:04 left";
+  EXPECT_EQ(f.err.str(), "\r" + line + "\r" + std::string(line.size(), ' ') + "\r" +
+                             "quillmap: warning: w\n\rquillmap:  20%, 1.8 MB/s, 0:05 left");
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ TEST(ThemeCommandLine, DefaultsAndSwitches) {
   EXPECT_FALSE(parseTheme({"-legend=0", "-reverse=0"}).request.theme.legend);
   CommandLine line = parseTheme({"-classes=5.0x", "-legend=yes"});
   EXPECT_EQ(line.request.theme.classes, 5);
-  EXPECT_EQ(line.warnings.size(), 2u);
+  EXPECT_TRUE(line.request.theme.legend);  // on/off words are switches too
+  EXPECT_EQ(line.warnings.size(), 1u);
   EXPECT_TRUE(parseTheme({"-radius=3"}).request.theme.wanted());
   EXPECT_FALSE(parseTheme({"-radius=3"}).request.theme.needsTable());
 }

@@ -96,7 +96,7 @@ struct Result {
 
 using Settings = ViewSettings;
 
-Result convert(const std::vector<std::uint8_t>& file, Settings settings = {}) {
+Result convert(const std::vector<std::uint8_t>& file, Settings settings = testing::unitView()) {
   Diagnostics diagnostics(nullptr);
   Result result;
   gLargest = 0;
@@ -291,7 +291,8 @@ TEST(HostileRecords, CountsZeroNegativeAndHuge) {
       {"NumPoints -1", poly(1, -1), 0, {}, true},
       {"NumPoints 2^31 - 1", poly(1, kMaxInt), 0, {}, true},
       {"NumPoints 5, one point short", poly(1, 5), 0, {}, true},
-      {"MultiPoint count 0", multiPointContent(0, kSquare), 0, {}, false},
+      // No damage, but nothing drawn: the warning that says so.
+      {"MultiPoint count 0", multiPointContent(0, kSquare), 0, {}, true},
       {"MultiPoint count -1", multiPointContent(-1, kSquare), 0, {}, true},
       {"MultiPoint count 2^31 - 1", multiPointContent(kMaxInt, kSquare), 0, {}, true},
       {"MultiPoint count 5, one point short", multiPointContent(5, kSquare), 0, {}, true},

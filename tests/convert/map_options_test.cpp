@@ -28,8 +28,11 @@ struct Result {
 };
 
 Result convert(const std::vector<std::uint8_t>& file, const MapRequest& map,
-               const ViewSettings& view = {}, std::optional<std::string> prj = std::nullopt) {
+               const ViewSettings& view = testing::unitView(),
+               std::optional<std::string> prj = std::nullopt) {
   ConversionRequest request = testing::requestFor(view);
+  // The cases' pixels are written without the strokes' margin.
+  if (!request.view.margin) request.view.margin = 0;
   request.map = map;
   std::ostringstream err;
   Diagnostics diagnostics(&err);

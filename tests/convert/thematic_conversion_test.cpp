@@ -23,7 +23,8 @@ Result convert(const ShapefileBuilder& shapes, const TableBuilder* table, const 
                std::string_view css = {}) {
   const std::vector<std::uint8_t> file = shapes.bytes();
   const std::vector<std::uint8_t> dbf = table ? table->bytes() : std::vector<std::uint8_t>{};
-  ConversionRequest request = testing::requestFor();
+  // One world unit a pixel and no margin: the cases' pixels are world units.
+  ConversionRequest request = testing::requestFor(testing::unitView());
   request.theme = theme;
   ConversionInputs inputs;
   inputs.mainFile = Bytes(file.data(), file.size());

@@ -11,60 +11,152 @@ namespace {
 // The box (100, 200)-(300, 250): 200 x 50 world units.
 constexpr WorldBounds box() { return {100, 200, 300, 250}; }
 
-// The svg size is the box's pixel size under the view; the origin is the
-// top left corner of the box.
+ViewSettings settings(double uom, double width, double height, double margin = 0,
+                      bool stretch = false) {
+  ViewSettings s(uom, width, height);
+  s.margin = margin;
+  s.stretch = stretch;
+  return s;
+}
+
+// Where the box lands: its corners in pixels.
+PixelRect mapped(const ViewTransform& view, const WorldBounds& b) {
+  return view.projectBox(b.xMin, b.yMin, b.xMax, b.yMax);
+}
+
+// The document's size and scales, and where the box lands in it.
 TEST(ComputeView, ScaleOrSize) {
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
     const char* name;
     ViewSettings settings;
-    std::int32_t width;
-    std::int32_t height;
-    double scaleX;
-    double scaleY;
+    std::int32_t width, height;
+    double scaleX, scaleY;
+    PixelRect map;
   };
   const Case cases[] = {
-      {"scale 2", {2, 0, 0}, 400, 100, 0.5, -0.5},
-      {"scale 0.5", {0.5, 0, 0}, 100, 25, 2, -2},
-      {"scale wins over size", {2, 800, 600}, 400, 100, 0.5, -0.5},
-      {"size", {0, 800, 600}, 800, 600, 0.25, -50.0 / 600},
-      {"width only", {0, 800, 0}, 800, 200, 0.25, -0.25},
-      {"height only", {0, 0, 100}, 400, 100, 0.5, -0.5},
-      {"neither", {}, 200, 50, 1, -1},
-      {"negative scale", {-2, 0, 0}, 400, 100, -0.5, 0.5},
-      {"negative size", {0, -800, -600}, 800, 600, -0.25, 50.0 / 600},
+      {"scale 2", settings(2, 0, 0), 400, 100, 0.5, -0.5, {0, 0, 400, 100}},
+      {"scale 0.5", settings(0.5, 0, 0), 100, 25, 2, -2, {0, 0, 100, 25}},
+      {"scale wins over size", settings(2, 800, 600), 400, 100, 0.5, -0.5, {0, 0, 400, 100}},
+      // Both sides: one scale, the map centred in the height it leaves.
+      {"size", settings(0, 800, 600), 800, 600, 0.25, -0.25, {0, 200, 800, 400}},
+      {"size, stretched", settings(0, 800, 600, 0, true), 800, 600, 0.25, -50.0 / 600,
+       {0, 0, 800, 600}},
+      {"size, the height limits", settings(0, 800, 100), 800, 100, 0.5, -0.5, {200, 0, 600, 100}},
+      {"width only", settings(0, 800, 0), 800, 200, 0.25, -0.25, {0, 0, 800, 200}},
+      {"height only", settings(0, 0, 100), 400, 100, 0.5, -0.5, {0, 0, 400, 100}},
+      {"neither: 800 pixels wide", settings(0, 0, 0), 800, 200, 0.25, -0.25, {0, 0, 800, 200}},
+      // A negative scale or size mirrors the map, inside the document.
+      {"negative scale", settings(-2, 0, 0), 400, 100, -0.5, 0.5, {0, 0, 400, 100}},
+      {"negative size", settings(0, -800, -600), 800, 600, -0.25, 0.25, {0, 200, 800, 400}},
       // 1 / inf is 0: no scale is stored, and no extent can be measured.
-      {"infinite scale", {inf, 0, 0}, 1, 1, 0, 0},
+      {"infinite scale", settings(inf, 0, 0), 1, 1, 0, 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ViewTransform view = computeView(box(), c.settings);
     EXPECT_EQ(view.width, c.width);
     EXPECT_EQ(view.height, c.height);
-    EXPECT_EQ(view.originX, 100);
-    EXPECT_EQ(view.originY, 250);
     EXPECT_DOUBLE_EQ(view.scaleX, c.scaleX);
     EXPECT_DOUBLE_EQ(view.scaleY, c.scaleY);
     EXPECT_FALSE(std::signbit(view.scaleX) && view.scaleX == 0) << "a stored -0";
-    // The box's far corner lands on the document's far edge.
     if (c.scaleX != 0) {
-      PixelPoint corner = view.toPixel(300, 200);
-      EXPECT_EQ(corner.x < 0 ? -corner.x : corner.x, view.width);
-      EXPECT_EQ(corner.y < 0 ? -corner.y : corner.y, view.height);
+      EXPECT_EQ(mapped(view, box()), c.map);
     }
   }
 }
 
+// The default ViewSettings are the 800-pixel width.
+TEST(ComputeView, DefaultSettingsAreTheDefaultWidth) {
+  ViewTransform view = computeView(box(), ViewSettings{});
+  EXPECT_EQ(view.width, kDefaultWidth);
+  EXPECT_EQ(view.height, 200);
+}
+
+TEST(ComputeView, MarginInsideASizeAndAroundAScale) {
+  struct Case {
+    const char* name;
+    ViewSettings settings;
+    double autoMargin;
+    std::int32_t width, height;
+    PixelRect map;
+  };
+  const Case cases[] = {
+      {"scale: the document grows", settings(2, 0, 0, 10), 0, 420, 120, {10, 10, 410, 110}},
+      {"width: the height grows", settings(0, 800, 0, 10), 0, 800, 215, {10, 10, 790, 205}},
+      {"both sides stay", settings(0, 800, 600, 20), 0, 800, 600, {20, 205, 780, 395}},
+      {"stretched", settings(0, 800, 600, 20, true), 0, 800, 600, {20, 20, 780, 580}},
+      {"a part pixel is a whole one", settings(2, 0, 0, 0.25), 0, 402, 102, {1, 1, 401, 101}},
+      {"a negative margin is none", settings(2, 0, 0, -5), 0, 400, 100, {0, 0, 400, 100}},
+      // The side keeps a pixel for the map: the margin gives way.
+      {"a side smaller than two margins", settings(0, 5, 0, 10), 0, 5, 4, {2, 2, 3, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewTransform view = computeView(box(), c.settings, c.autoMargin);
+    EXPECT_EQ(view.width, c.width);
+    EXPECT_EQ(view.height, c.height);
+    EXPECT_EQ(mapped(view, box()), c.map);
+  }
+  // Without a margin in the settings, the automatic one counts.
+  ViewSettings automatic(2, 0, 0);
+  EXPECT_EQ(computeView(box(), automatic, 3).width, 406);
+  EXPECT_EQ(mapped(computeView(box(), automatic, 3), box()), (PixelRect{3, 3, 403, 103}));
+  EXPECT_EQ(computeView(box(), settings(2, 0, 0, 0), 3).width, 400);
+}
+
+// The margin and the centring shift every vertex by whole pixels, exactly:
+// the map's corner lands on the offset, and the world position of pixel
+// (0, 0) (which the document records) is the origin less the offsets.
+TEST(ComputeView, OffsetsAreWholePixels) {
+  ViewTransform view = computeView(box(), settings(0, 300, 300, 0));
+  // 200 x 50 at 2/3 unit a pixel: 300 x 75, centred 112 pixels down.
+  EXPECT_EQ(view.offsetX, 0);
+  EXPECT_EQ(view.offsetY, 112);
+  EXPECT_EQ(view.toPixel(100, 250), (PixelPoint{0, 112}));
+  EXPECT_EQ(view.toPixel(300, 200), (PixelPoint{300, 187}));
+  EXPECT_DOUBLE_EQ(view.pixelZeroX(), 100);
+  EXPECT_DOUBLE_EQ(view.pixelZeroY(), 250 + 112 * (2.0 / 3));
+
+  // With a margin, a vertex lands where it lands without one, shifted.
+  ViewTransform plain = computeView(box(), settings(0.37, 0, 0, 0));
+  ViewTransform margined = computeView(box(), settings(0.37, 0, 0, 7));
+  for (double x = 100; x <= 300; x += 13.7) {
+    PixelPoint a = plain.toPixel(x, 250 - (x - 100) / 4);
+    PixelPoint b = margined.toPixel(x, 250 - (x - 100) / 4);
+    EXPECT_EQ(b, (PixelPoint{a.x + 7, a.y + 7})) << x;
+  }
+}
+
+// Paths: a mitred corner reaches twice the stroke width out; circles: half
+// the stroke and the radius.
+TEST(ComputeView, AutomaticMargins) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double strokeWidth, path, circle;
+  };
+  const Case cases[] = {
+      {1, 2, 2}, {8, 16, 5}, {3, 6, 3}, {0.5, 1, 2}, {0.3, 1, 2},
+      {0, 0, 1}, {-2, 4, 2}, {nan, 0, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pathMargin(c.strokeWidth), c.path) << c.strokeWidth;
+    EXPECT_EQ(circleMargin(c.strokeWidth, 1), c.circle) << c.strokeWidth;
+  }
+  EXPECT_EQ(circleMargin(1, 3), 4);
+}
+
 TEST(ComputeView, NotANumberScaleIsStored) {
-  ViewTransform view = computeView(box(), {std::numeric_limits<double>::quiet_NaN(), 0, 0});
+  ViewTransform view = computeView(box(), settings(std::numeric_limits<double>::quiet_NaN(), 0, 0, 2));
   EXPECT_TRUE(std::isnan(view.scaleX));
   EXPECT_TRUE(std::isnan(view.scaleY));
-  EXPECT_EQ(view.width, 1);
-  EXPECT_EQ(view.height, 1);
+  EXPECT_EQ(view.originX, 100);  // not made not-a-number by the margin
+  EXPECT_EQ(view.width, 4);
+  EXPECT_EQ(view.height, 4);
 }
 
 // A zero-size document is not rendered at all, so each side is at least
-// one pixel.
+// one pixel; a map with no extent on a side sits in the middle of it.
 TEST(ComputeView, SidesAreAtLeastOnePixel) {
   struct Case {
     const char* name;
@@ -74,16 +166,17 @@ TEST(ComputeView, SidesAreAtLeastOnePixel) {
     std::int32_t height;
   };
   const Case cases[] = {
-      {"a single point", WorldBounds{5, 5, 5, 5}, {}, 1, 1},
-      {"narrower than a unit", WorldBounds{0, 0, 0.5, 0.25}, {}, 1, 1},
-      {"a vertical line", WorldBounds{5, 0, 5, 30}, {}, 1, 30},
-      {"a horizontal line, scale 3", WorldBounds{0, 7, 10, 7}, {3, 0, 0}, 30, 1},
-      {"a single point, sized", WorldBounds{5, 5, 5, 5}, {0, 800, 600}, 800, 600},
-      {"an empty box", WorldBounds{}, {}, 1, 1},
+      {"a single point", WorldBounds{5, 5, 5, 5}, settings(1, 0, 0), 1, 1},
+      {"a single point, default width", WorldBounds{5, 5, 5, 5}, settings(0, 0, 0), 800, 1},
+      {"narrower than a unit", WorldBounds{0, 0, 0.5, 0.25}, settings(1, 0, 0), 1, 1},
+      {"a vertical line", WorldBounds{5, 0, 5, 30}, settings(1, 0, 0), 1, 30},
+      {"a horizontal line, scale 3", WorldBounds{0, 7, 10, 7}, settings(3, 0, 0), 30, 1},
+      {"a single point, sized", WorldBounds{5, 5, 5, 5}, settings(0, 800, 600), 800, 600},
+      {"an empty box", WorldBounds{}, settings(1, 0, 0), 1, 1},
       // One side given but nothing to measure on it: the other side falls
       // back to one world unit a pixel instead of vanishing.
-      {"a vertical line, width only", WorldBounds{5, 0, 5, 30}, {0, 800, 0}, 800, 30},
-      {"a horizontal line, height only", WorldBounds{0, 7, 10, 7}, {0, 0, 600}, 10, 600},
+      {"a vertical line, width only", WorldBounds{5, 0, 5, 30}, settings(0, 800, 0), 800, 30},
+      {"a horizontal line, height only", WorldBounds{0, 7, 10, 7}, settings(0, 0, 600), 10, 600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,12 +184,14 @@ TEST(ComputeView, SidesAreAtLeastOnePixel) {
     EXPECT_EQ(view.width, c.width);
     EXPECT_EQ(view.height, c.height);
   }
+  ViewTransform point = computeView(WorldBounds{5, 5, 5, 5}, settings(0, 800, 600));
+  EXPECT_EQ(point.toPixel(5, 5), (PixelPoint{400, 300}));
 }
 
 // A box whose corners are given the wrong way round still measures its
 // extent; the origin is Xmin and Ymax as the header has them.
 TEST(ComputeView, ReversedBox) {
-  ViewTransform view = computeView(WorldBounds{300, 250, 100, 200}, {2, 0, 0});
+  ViewTransform view = computeView(WorldBounds{300, 250, 100, 200}, settings(2, 0, 0));
   EXPECT_EQ(view.width, 400);
   EXPECT_EQ(view.height, 100);
   EXPECT_EQ(view.originX, 300);

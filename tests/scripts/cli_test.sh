@@ -28,7 +28,9 @@ usage_first_line='Quillmap Version: 0.2'
 
 run none 2
 [ "$(head -1 "$out/none.out")" = "$usage_first_line" ] || fail "none: no usage text"
-[ "$(wc -l <"$out/none.out")" = 29 ] || fail "none: usage text is not 29 lines"
+# The twelve lines it always had, then one a later option.
+[ "$(sed -n 12p "$out/none.out")" = $'\t-fillcolor=xxx \'xxx\' means shape fill color, default is none.' ] ||
+  fail "none: line 12 of the usage text: $(sed -n 12p "$out/none.out")"
 [ -s "$out/none.err" ] && fail "none: standard error: $(cat "$out/none.err")"
 
 run incomplete 2 -shp="$shp" -x=1
@@ -37,6 +39,8 @@ cmp -s "$out/none.out" "$out/incomplete.out" || fail "incomplete: not the usage 
 run help 0 -shp="$shp" -svg="$out/help.svg" -h
 cmp -s "$out/none.out" "$out/help.out" || fail "help: not the usage text"
 [ -e "$out/help.svg" ] && fail "help: an output file was created"
+run dashes 0 --help
+cmp -s "$out/none.out" "$out/dashes.out" || fail "--help: not the usage text"
 
 run ok 0 -shp="$shp" -svg="$out/ok.svg" -width=300
 [ "$(cat "$out/ok.out")" = "Conver shp to svg successful." ] || fail "ok: $(cat "$out/ok.out")"
@@ -56,21 +60,30 @@ if [ "${QUILLMAP_SYSTEM:-}" = Windows ]; then
   exit $failed
 fi
 
-# Standard output is a pipe here, so the document is written in place and
-# followed by the result line.
-"$quillmap" -shp="$shp" -svg=/dev/stdout -width=300 2>"$out/stdout.err" | cat >"$out/stdout.out"
-status=${PIPESTATUS[0]}
-[ "$status" = 0 ] || fail "stdout: exit status $status"
-[ -s "$out/stdout.err" ] && fail "stdout: standard error: $(cat "$out/stdout.err")"
-{ cat "$out/ok.svg"; cat "$out/ok.out"; } | cmp -s - "$out/stdout.out" ||
-  fail "stdout: standard output is not the document and the result line"
+# Standard output is a pipe here, so the document is written in place; the
+# result line goes to standard error, so that the pipe gets the document alone.
+for target in /dev/stdout -; do
+  "$quillmap" -shp="$shp" -svg="$target" -width=300 2>"$out/stdout.err" | cat >"$out/stdout.out"
+  status=${PIPESTATUS[0]}
+  [ "$status" = 0 ] || fail "stdout $target: exit status $status"
+  [ "$(cat "$out/stdout.err")" = "Conver shp to svg successful." ] ||
+    fail "stdout $target: standard error: $(cat "$out/stdout.err")"
+  cmp -s "$out/ok.svg" "$out/stdout.out" || fail "stdout $target: standard output is not the document"
+done
+if command -v xmllint >/dev/null; then
+  "$quillmap" -shp="$shp" -svg=- 2>/dev/null | xmllint --noout - 2>"$out/xmllint.err" ||
+    fail "pipe into xmllint: $(cat "$out/xmllint.err")"
+fi
 
-# Standard output redirected to a file: the document and then the result
-# line, neither written over the other.
-"$quillmap" -shp="$shp" -svg=/dev/stdout -width=300 >"$out/redirect.out" 2>"$out/redirect.err"
-[ $? = 0 ] || fail "redirect: exit status"
-{ cat "$out/ok.svg"; cat "$out/ok.out"; } | cmp -s - "$out/redirect.out" ||
-  fail "redirect: standard output is not the document and the result line"
+# Standard output redirected to a file: the document alone, the result line
+# on standard error; /dev/fd/1 is standard output too.
+for target in /dev/stdout /dev/fd/1; do
+  "$quillmap" -shp="$shp" -svg="$target" -width=300 >"$out/redirect.out" 2>"$out/redirect.err"
+  [ $? = 0 ] || fail "redirect $target: exit status"
+  cmp -s "$out/ok.svg" "$out/redirect.out" || fail "redirect $target: standard output is not the document"
+  [ "$(cat "$out/redirect.err")" = "Conver shp to svg successful." ] ||
+    fail "redirect $target: standard error: $(cat "$out/redirect.err")"
+done
 [ -L /dev/stdout ] || fail "redirect: /dev/stdout was replaced"
 
 # A projection reads the .prj beside the main file: degrees are drawn, a

@@ -40,7 +40,8 @@ check() {
   esac
 
   svg="$out/$name.svg"
-  if ! "$quillmap" -shp="$shp" -svg="$svg" -uom="$uom" "${fill[@]}" >"$out/$name.out" 2>"$out/$name.err"; then
+  # No margin: our pixel (0, 0) stays the world point (Xmin, Ymax).
+  if ! "$quillmap" -shp="$shp" -svg="$svg" -uom="$uom" -margin=0 "${fill[@]}" >"$out/$name.out" 2>"$out/$name.err"; then
     echo "FAIL $name: conversion: $(cat "$out/$name.out" "$out/$name.err")"; return 1
   fi
   if ! rsvg-convert "$svg" -o "$out/$name.png" 2>"$out/$name.rsvg" || [ -s "$out/$name.rsvg" ]; then

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Every real fixture converts, at the default scale and at 600 pixels
+# Every real fixture converts, at the default size and at 600 pixels
 # across; each document is well-formed XML, and the 600-pixel one renders with
-# librsvg without a message (projected files are far too large at scale 1).
+# librsvg without a message.
 set -u
 quillmap=$1
 data=$2
@@ -16,8 +16,9 @@ for shp in "$data"/real/*/*.shp; do
   svg="$out/$name.svg"
   bad=0
   for size in "" "-width=600"; do
+    # A file none of whose records is drawn (multipatch) says so.
     if ! "$quillmap" -shp="$shp" -svg="$svg" $size >"$out/$name.out" 2>"$out/$name.err" ||
-       [ -s "$out/$name.err" ]; then
+       grep -qv '^quillmap: warning: none of the .* is drawn: ' "$out/$name.err"; then
       echo "FAIL $name $size: conversion: $(cat "$out/$name.out" "$out/$name.err")"; bad=1; break
     fi
     if ! xmllint --noout "$svg" 2>"$out/$name.xml"; then

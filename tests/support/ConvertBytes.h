@@ -9,8 +9,17 @@
 
 namespace quillmap::testing {
 
-// A request for `in.shp` (written to `out.svg`) with the view and style given.
-inline ConversionRequest requestFor(const ViewSettings& view = {}, const ShapeStyle& style = {}) {
+// One world unit a pixel and no margin: pixel coordinates are world
+// coordinates less the box's corner, the plainest layout to write cases in.
+inline ViewSettings unitView() {
+  ViewSettings view(1, 0, 0);
+  view.margin = 0;
+  return view;
+}
+
+// A request for `in.shp` (written to `out.svg`) with the view and style
+// given; by default the plain layout above, which the cases are written in.
+inline ConversionRequest requestFor(const ViewSettings& view = unitView(), const ShapeStyle& style = {}) {
   ConversionRequest request;
   request.input.derivePaths("in.shp");
   request.outputPath = "out.svg";
