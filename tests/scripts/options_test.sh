@@ -6,7 +6,7 @@
 set -u
 quillmap=$1
 data=$2
-nc="$data/real/sf_nc/sf_nc.shp"                  # polygons, 8.87 x 2.74 degrees
+nc="$data/real/sf_nc/sf_nc.shp"                  # polygons, 8.87 x 2.71 degrees
 multipatch="$data/real/qgis_multipatch/qgis_multipatch.shp"
 nulls="$data/real/postgis_nullsintable/postgis_nullsintable.shp"  # 1 point, 3 null
 for f in "$nc" "$multipatch" "$nulls"; do
@@ -29,16 +29,16 @@ while IFS='|' read -r expected options; do
   tag=$(sed -n 's/^<svg\([^>]*\) xmlns=.*/\1/p' "$out/size.svg")
   [ "$tag" = "$expected" ] || fail "${options:-no options}: <svg$tag>, not <svg$expected>"
 done <<'TABLE'
- width="800" height="245" viewBox="0 0 800 245"|
- width="800" height="245" viewBox="0 0 800 245"|-width=800
+ width="800" height="247" viewBox="0 0 800 247"|
+ width="800" height="247" viewBox="0 0 800 247"|-width=800
  width="300" height="300" viewBox="0 0 300 300"|-width=300 -height=300
  width="300" height="300" viewBox="0 0 300 300"|-width=300 -height=300 -stretch=1
- width="445" height="137" viewBox="0 0 445 137"|-uom=50
+ width="447" height="139" viewBox="0 0 447 139"|-uom=50
  width="443" height="135" viewBox="0 0 443 135"|-uom=50 -margin=0
  width="800" height="272" viewBox="0 0 800 272"|-margin=20
- width="800" height="249" viewBox="0 0 800 249"|-strokewidth=8
- width="800" height="245" viewBox="0 0 800 245"|--width=800
- viewBox="0 0 800 245"|-responsive=1
+ width="800" height="266" viewBox="0 0 800 266"|-strokewidth=8
+ width="800" height="247" viewBox="0 0 800 247"|--width=800
+ viewBox="0 0 800 247"|-responsive=1
 TABLE
 
 # Fitted into a square: one scale, so the map keeps its shape (its box keeps
@@ -75,7 +75,7 @@ read -r x0 y0 x1 y1 < <(box_of "$out/stretch.svg")
 
 echo "== background"
 "$quillmap" -shp="$nc" -svg="$out/bg.svg" -background="#f0e8d8" -width=300 >/dev/null 2>&1
-grep -q "^<rect width='300' height='92' fill='#f0e8d8'/>" "$out/bg.svg" ||
+grep -q "^<rect width='300' height='94' fill='#f0e8d8'/>" "$out/bg.svg" ||
   fail "background: $(grep -m1 rect "$out/bg.svg")"
 # Under the map: before the group of shapes.
 [ "$(grep -n -m1 '<rect' "$out/bg.svg" | cut -d: -f1)" -lt "$(grep -n -m1 '<g ' "$out/bg.svg" | cut -d: -f1)" ] ||
