@@ -71,7 +71,8 @@ for shp in "${shps[@]}"; do
       "-radius=2.5 -width=600" \
       "-datafields=*" "-datafields=* -encoding=CP1252 -width=300 -proj=mercator" "${theme[@]}" \
       "-width=600 -threads=7" "-proj=mercator -width=1000 -precision=1 -threads=7" \
-      "-datafields=* -threads=7"; do
+      "-datafields=* -threads=7" \
+      "-width=300 -height=300 -margin=7 -background=#eee -responsive=1" "-width=500 -height=200 -stretch=1"; do
     # shellcheck disable=SC2086  # the options are separate words
     "$native" -shp="$shp" -svg="$compare/native.svg" $options >/dev/null 2>&1 && a=0 || a=$?
     # shellcheck disable=SC2086
