@@ -39,7 +39,10 @@ void printSummary(Diagnostics& diagnostics, const ConversionStats& stats,
                    std::to_string(stats.drawn) + " drawn, " + std::to_string(stats.tooSmall) +
                    " too small to draw, " + std::to_string(stats.null) + " null, " +
                    std::to_string(stats.notDrawable) + " not drawable (multipatch), " +
-                   std::to_string(stats.damaged) + " passed over as damaged");
+                   std::to_string(stats.damaged) + " passed over as damaged" +
+                   // Only a zoom box or a projection leaves records out.
+                   (stats.outside > 0 ? ", " + std::to_string(stats.outside) + " outside the map"
+                                      : std::string()));
   diagnostics.note("output: " + plural(stats.outputBytes, "byte", "bytes") + " to '" + outputPath +
                    "'");
 }

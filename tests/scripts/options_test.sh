@@ -135,6 +135,11 @@ quillmap: output: $size bytes to '$out/v.svg'"
 grep -q '^quillmap: 1 record read: 0 drawn, 0 too small to draw, 0 null, 1 not drawable (multipatch), 0 passed over as damaged$' \
   <(text "$out/v2.err") || fail "verbose multipatch: $(text "$out/v2.err")"
 
+# A zoom box leaves records out, and says how many.
+"$quillmap" -shp="$nc" -svg="$out/v3.svg" -verbose=1 -bbox=-84,35,-82,36 >/dev/null 2>"$out/v3.err"
+grep -q '^quillmap: 100 records read: [0-9]* drawn, 0 too small to draw, 0 null, 0 not drawable (multipatch), 0 passed over as damaged, [1-9][0-9]* outside the map$' \
+  <(text "$out/v3.err") || fail "verbose bbox: $(text "$out/v3.err")"
+
 if [ "${QUILLMAP_SYSTEM:-}" != Windows ]; then
   echo "== the result line's stream"
   "$quillmap" -shp="$nc" -svg=- -verbose=1 >"$out/p.svg" 2>"$out/p.err"
