@@ -5,6 +5,7 @@
 #include "platform/Platform.h"
 
 int main(int argc, char** argv) {
+  quillmap::platform::prepareProcess("Conver shp to svg failed.\n");
   try {
     using quillmap::platform::isTerminal;
     using quillmap::platform::StandardStream;

@@ -163,9 +163,10 @@ void surveyRecord(const ShapeRecord& record, MapGeometry& geometry, std::vector<
       if (!poly) return;
       const bool ring = shapeKind(*type) == ShapeKind::Polygon;
       for (std::int32_t i = 0; i < poly->partCount(); ++i) {
-        const std::int32_t count = poly->partPointCount(i);
+        const PolyRecord::Points part = poly->part(i);
+        const std::int32_t count = part.count;
         if (count < 2) continue;
-        const std::uint8_t* p = poly->partPoints(i);
+        const std::uint8_t* p = part.first;
         points.clear();
         for (std::int32_t k = 0; k < count; ++k, p += 16) {
           points.push_back({loadDouble(p), loadDouble(p + 8)});

@@ -40,6 +40,21 @@ bool mapSibling(MappedFile& file, const std::string& path, platform::ErrorCode& 
 
 bool ShapeConverter::convert(ConversionStats* stats, ProgressSink* progress) {
   const std::string& svgPath = request_.outputPath;
+  // By name, link or hard link, the document must not replace an input.
+  platform::FileIdentity target;
+  if (platform::fileIdentity(svgPath.c_str(), target)) {
+    const ShapefilePaths& in = request_.input;
+    for (const std::string* input : {&in.shpPath, &in.shxPath, &in.dbfPath, &in.prjPath, &in.cpgPath,
+                                     &request_.theme.cssFile}) {
+      if (input->empty()) continue;
+      platform::FileIdentity identity;
+      if (platform::fileIdentity(input->c_str(), identity) && identity == target) {
+        diagnostics_.error("the output would overwrite the input " + quoted(*input) + ": " +
+                           quoted(svgPath) + " is that file");
+        return false;
+      }
+    }
+  }
   OutputTarget output;
   if (!output.create(svgPath)) {
     diagnostics_.error("cannot create " + quoted(svgPath) + ": " +
@@ -65,7 +80,7 @@ bool ShapeConverter::mapWhole(MappedFile& file, const std::string& path, const c
     file.open(path.c_str(), true, 0);
   } catch (platform::ErrorCode code) {
     if (code == platform::kEmptyFileError) return true;  // no bytes: nothing to read
-    diagnostics_.error(std::string("cannot open ") + what + quoted(path) + ": " + platform::errorText(code));
+    diagnostics_.error(openFailure(path, code, what));
     return false;
   }
   return true;
@@ -81,7 +96,7 @@ bool ShapeConverter::writeDocument(platform::Handle output, ConversionStats* sta
     if (code == platform::kEmptyFileError) {
       diagnostics_.error(quoted(shpPath) + " is empty, not a shapefile");
     } else {
-      diagnostics_.error("cannot open " + quoted(shpPath) + ": " + platform::errorText(code));
+      diagnostics_.error(openFailure(shpPath, code));
     }
     return false;
   }
@@ -120,7 +135,7 @@ bool ShapeConverter::writeDocument(platform::Handle output, ConversionStats* sta
       if (code == platform::kEmptyFileError) {
         inputs.coordinateSystem = Bytes();
       } else if (platform::pathKind(prjPath.c_str()) != platform::PathKind::Missing) {
-        diagnostics_.error("cannot open " + quoted(prjPath) + ": " + platform::errorText(code));
+        diagnostics_.error(openFailure(prjPath, code));
         return false;
       }
     }
@@ -135,6 +150,9 @@ bool ShapeConverter::writeDocument(platform::Handle output, ConversionStats* sta
   inputs.stylesheet = std::string_view(reinterpret_cast<const char*>(stylesheet.bytes().data()),
                                        stylesheet.bytes().size());
   bool ok = convertShapefile(inputs, request_, writer, diagnostics_, stats, progress);
+  if (!index.problem().empty()) {
+    diagnostics_.warn(WarningKind::IndexResync, index.problem() + "; the index is not used");
+  }
   if (ok && !writer.allWritesOk()) {
     diagnostics_.error("cannot write " + quoted(request_.outputPath) + ": " +
                        platform::errorText(writer.firstError()));

@@ -83,6 +83,54 @@ std::string replacedFile(const char* path);
 bool replaceFile(const char* from, const char* to);
 bool removeFile(const char* path);
 
+// The identity of a file: device and inode on POSIX, volume serial number
+// and file index on Windows. Two names of one identity are one file, be they
+// links, hard links or names that differ only in case.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+// The identity of the file `path` names, through links; false for none.
+bool fileIdentity(const char* path, FileIdentity& identity);
+
+// The code openFile fails with in ReadExisting mode for what is not a
+// regular file (a FIFO, a device, a socket), before anything could block.
+extern const ErrorCode kNotRegularFileError;
+// What `path` names, through links, when that is neither a regular file nor
+// missing: "a FIFO", "a directory", "a character device"...; else null.
+const char* nonRegularKind(const char* path);
+
+// The longest name a folder entry may have, in bytes.
+inline constexpr std::size_t kMaxNameBytes = 255;
+// Creates `path` as WriteExclusive does, marked to be removed should a
+// signal end the process (SIGTERM, SIGINT, SIGHUP; Ctrl+C or the console
+// closing on Windows) before keepOnSignal().
+Handle createTemporaryFile(const char* path);
+// Nothing is to be removed on a signal any more.
+void keepOnSignal();
+// Gives `file` the permission bits of `original`, the file it is to
+// replace, and on POSIX its owner and group as far as the process may (set-id
+// bits only with both).
+void copyPermissions(Handle file, const char* original);
+// False, with lastError(), for an existing file that the process may not
+// write, as the system would refuse to open it for writing.
+bool mayWrite(const char* path);
+
+// Readies the process at start: descriptors 0 to 2 that are closed are
+// opened on the null device, so that no file the program opens becomes
+// one of them; a write past the file size limit fails instead of raising a
+// signal; the signals above remove the temporary file and then end the
+// process as they would have. `failedLine` is the result line written to
+// standard output when a guarded view fails.
+void prepareProcess(const char* failedLine);
+// A read-only file view that another process may cut short while it is
+// read. A read past the file's new end then ends the process with status 1,
+// a line that says so on standard error and the temporary file removed,
+// instead of a bus error. (Windows does not let a file with a view shrink.)
+void guardView(const void* begin, std::uint64_t size, const char* path);
+void unguardView(const void* begin);
+
 // Narrow command-line text, in the encoding the system passes arguments in.
 // The first "=" that is a character of its own, or null.
 const char* findEquals(const char* text);

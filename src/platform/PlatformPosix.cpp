@@ -2,12 +2,16 @@
 
 #include "text/Decoding.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <iconv.h>
 #ifdef __linux__
 #include <sched.h>
@@ -25,6 +29,8 @@ namespace quillmap::platform {
 const ErrorCode kEmptyFileError = ENODATA;
 const ErrorCode kFileNotFoundError = ENOENT;
 const ErrorCode kFileTooLargeError = EFBIG;
+// Not an errno value: the reason names the kind of file instead.
+const ErrorCode kNotRegularFileError = 0x51000001;
 
 namespace {
 
@@ -47,7 +53,10 @@ void* placed(void* result, void* wanted, std::uint64_t size) {
 
 ErrorCode lastError() { return static_cast<ErrorCode>(errno); }
 
-std::string errorText(ErrorCode code) { return std::strerror(static_cast<int>(code)); }
+std::string errorText(ErrorCode code) {
+  if (code == kNotRegularFileError) return "not a regular file";
+  return std::strerror(static_cast<int>(code));
+}
 
 namespace {
 
@@ -73,6 +82,25 @@ int standardDescriptor(const char* path) {
   return -1;
 }
 
+// Where a chain of links ends, whether or not anything is there; empty
+// for a chain that loops or does not end in a missing name.
+std::string linkDestination(const char* path) {
+  std::string at = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0) return errno == ENOENT ? at : std::string();
+    if (!S_ISLNK(st.st_mode)) return {};
+    char target[4096];
+    const ssize_t n = ::readlink(at.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<std::size_t>(n) == sizeof target) return {};
+    std::string next(target, static_cast<std::size_t>(n));
+    const std::size_t slash = at.rfind('/');
+    if (next[0] != '/' && slash != std::string::npos) next = at.substr(0, slash + 1) + next;
+    at = next;
+  }
+  return {};
+}
+
 }  // namespace
 
 Handle openFile(const char* path, OpenMode mode) {
@@ -89,17 +117,22 @@ Handle openFile(const char* path, OpenMode mode) {
     case OpenMode::WriteExclusive: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
     case OpenMode::WriteTruncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
   }
+  // An input is opened without waiting: opening a FIFO would wait for a
+  // writer, and only a regular file is read.
+  if (mode == OpenMode::ReadExisting) flags |= O_NONBLOCK;
   int fd;
   do {
     fd = ::open(path, flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd >= 0 && mode == OpenMode::ReadExisting) {
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      const int why = S_ISDIR(st.st_mode) ? EISDIR : static_cast<int>(kNotRegularFileError);
       ::close(fd);
-      errno = EISDIR;
+      errno = why;
       return kNoHandle;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }
   return fromDescriptor(fd);
 }
@@ -230,7 +263,12 @@ std::string replacedFile(const char* path) {
   // standard streams are links too, but to whatever the shell opened.
   if (standardDescriptor(path) >= 0) return {};
   struct stat st {};
-  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  if (::stat(path, &st) != 0) {
+    // A link to nothing: the new file goes where the link points, and the
+    // link stays.
+    return errno == ENOENT ? linkDestination(path) : std::string();
+  }
+  if (!S_ISREG(st.st_mode)) return {};
   char* resolved = ::realpath(path, nullptr);
   if (resolved == nullptr) return {};
   std::string file = resolved;
@@ -241,6 +279,184 @@ std::string replacedFile(const char* path) {
 bool replaceFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
 
 bool removeFile(const char* path) { return ::unlink(path) == 0; }
+
+bool fileIdentity(const char* path, FileIdentity& identity) {
+  struct stat st {};
+  if (::stat(path, &st) != 0) return false;
+  identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  return true;
+}
+
+const char* nonRegularKind(const char* path) {
+  struct stat st {};
+  if (::stat(path, &st) != 0 || S_ISREG(st.st_mode)) return nullptr;
+  if (S_ISDIR(st.st_mode)) return "a directory";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISCHR(st.st_mode)) return "a character device";
+  if (S_ISBLK(st.st_mode)) return "a block device";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "not a regular file";
+}
+
+void copyPermissions(Handle file, const char* original) {
+  struct stat st {};
+  if (::stat(original, &st) != 0) return;
+  const int fd = descriptor(file);
+  mode_t mode = st.st_mode & 07777;
+  // The owner first: a change of owner clears the set-id bits. Without the
+  // owner and the group those bits would hand rights to someone else.
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    mode &= 0777;
+    // In another group, the group gets no more than everyone.
+    if (::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+      mode = (mode & ~mode_t{070}) | ((mode & 07) << 3);
+    }
+  }
+  ::fchmod(fd, mode);
+}
+
+bool mayWrite(const char* path) {
+  struct stat st {};
+  if (::stat(path, &st) != 0) return true;  // nothing there to refuse
+  return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
+}
+
+namespace {
+
+// What the signal handlers use: plain storage, set up before any signal can
+// need it, read with async-signal-safe calls only.
+constexpr std::size_t kPathRoom = 4096 + 1;
+char temporaryPath[kPathRoom];
+volatile std::sig_atomic_t temporaryArmed = 0;
+
+constexpr int kGuards = 8;
+constexpr std::size_t kMessageRoom = 1024;
+struct Guard {
+  std::atomic<const char*> begin{nullptr};
+  const char* end = nullptr;
+  char message[kMessageRoom] = {};
+  std::size_t messageLength = 0;
+};
+Guard guards[kGuards];
+char failedText[128];
+std::size_t failedLength = 0;
+
+void writeAll(int fd, const char* text, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, text, length);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return;
+    }
+    text += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+void removeTemporary() {
+  if (temporaryArmed) ::unlink(temporaryPath);
+}
+
+// SA_RESETHAND has put back the default action: raising the signal again
+// ends the process as the signal would have, with its exit status.
+void onEndSignal(int signal) {
+  removeTemporary();
+  ::raise(signal);
+}
+
+void onBusError(int signal, siginfo_t* info, void*) {
+  const char* address = static_cast<const char*>(info->si_addr);
+  for (Guard& guard : guards) {
+    const char* begin = guard.begin.load(std::memory_order_acquire);
+    if (begin == nullptr || address < begin || address >= guard.end) continue;
+    removeTemporary();
+    writeAll(2, guard.message, guard.messageLength);
+    writeAll(1, failedText, failedLength);
+    ::_exit(1);
+  }
+  // Not a guarded view: the fault is what it is.
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+class EndSignalsBlocked {
+ public:
+  EndSignalsBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, s);
+    ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~EndSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  EndSignalsBlocked(const EndSignalsBlocked&) = delete;
+  EndSignalsBlocked& operator=(const EndSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+}  // namespace
+
+Handle createTemporaryFile(const char* path) {
+  // No signal between the file's creation and its mark.
+  EndSignalsBlocked blocked;
+  const std::size_t length = std::strlen(path);
+  Handle file = openFile(path, OpenMode::WriteExclusive);
+  if (isValid(file) && length < kPathRoom) {
+    temporaryArmed = 0;
+    std::memcpy(temporaryPath, path, length + 1);
+    temporaryArmed = 1;
+  }
+  return file;
+}
+
+void keepOnSignal() { temporaryArmed = 0; }
+
+void prepareProcess(const char* failedLine) {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);  // takes the lowest free number: fd
+    }
+  }
+  failedLength = std::min(std::strlen(failedLine), sizeof failedText - 1);
+  std::memcpy(failedText, failedLine, failedLength);
+  ::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction end {};
+  end.sa_handler = onEndSignal;
+  end.sa_flags = SA_RESETHAND | SA_NODEFER;
+  sigemptyset(&end.sa_mask);
+  for (int s : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction old {};
+    // A signal ignored by whoever started the program stays ignored.
+    if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(s, &end, nullptr);
+  }
+  struct sigaction bus {};
+  bus.sa_sigaction = onBusError;
+  bus.sa_flags = SA_SIGINFO;
+  sigemptyset(&bus.sa_mask);
+  ::sigaction(SIGBUS, &bus, nullptr);
+}
+
+void guardView(const void* begin, std::uint64_t size, const char* path) {
+  for (Guard& guard : guards) {
+    if (guard.begin.load(std::memory_order_relaxed) != nullptr) continue;
+    const int n = std::snprintf(guard.message, kMessageRoom,
+                                "quillmap: '%s' changed while it was read: it was cut short\n", path);
+    guard.messageLength = n < 0 ? 0 : std::min(static_cast<std::size_t>(n), kMessageRoom - 1);
+    guard.end = static_cast<const char*>(begin) + size;
+    guard.begin.store(static_cast<const char*>(begin), std::memory_order_release);
+    return;
+  }
+}
+
+void unguardView(const void* begin) {
+  for (Guard& guard : guards) {
+    if (guard.begin.load(std::memory_order_relaxed) == begin) {
+      guard.begin.store(nullptr, std::memory_order_release);
+    }
+  }
+}
 
 // Arguments arrive as UTF-8 or another ASCII-compatible encoding, in which
 // no byte of a multibyte character is "=" or an ASCII letter.

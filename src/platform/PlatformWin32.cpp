@@ -17,6 +17,8 @@ namespace quillmap::platform {
 const ErrorCode kEmptyFileError = ERROR_FILE_INVALID;
 const ErrorCode kFileNotFoundError = ERROR_FILE_NOT_FOUND;
 const ErrorCode kFileTooLargeError = ERROR_FILE_TOO_LARGE;
+// A customer code (bit 29): the reason names the kind of file instead.
+const ErrorCode kNotRegularFileError = 0x20000001;
 
 namespace {
 
@@ -80,6 +82,7 @@ bool isDeviceName(const char* path) {
 ErrorCode lastError() { return GetLastError(); }
 
 std::string errorText(ErrorCode code) {
+  if (code == kNotRegularFileError) return "not a regular file";
   char buffer[512];
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                            code, 0, buffer, sizeof buffer, nullptr);
@@ -112,7 +115,14 @@ Handle openFile(const char* path, OpenMode mode) {
   }
   HANDLE file =
       CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return file == INVALID_HANDLE_VALUE ? kNoHandle : fromNative(file);
+  if (file == INVALID_HANDLE_VALUE) return kNoHandle;
+  // Only a file on a disk is read: a pipe or a device could block.
+  if (mode == OpenMode::ReadExisting && GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    SetLastError(kNotRegularFileError);
+    return kNoHandle;
+  }
+  return fromNative(file);
 }
 
 bool closeHandle(Handle handle) {
@@ -239,6 +249,82 @@ bool replaceFile(const char* from, const char* to) {
 }
 
 bool removeFile(const char* path) { return DeleteFileA(path) != 0; }
+
+bool fileIdentity(const char* path, FileIdentity& identity) {
+  HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  if (!ok) return false;
+  identity = {info.dwVolumeSerialNumber,
+              (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  return true;
+}
+
+const char* nonRegularKind(const char* path) {
+  if (isDeviceName(path)) return "a device";
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return nullptr;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "a directory";
+  HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  if (type == FILE_TYPE_PIPE) return "a pipe";
+  if (type == FILE_TYPE_CHAR) return "a character device";
+  return type == FILE_TYPE_DISK ? nullptr : "not a regular file";
+}
+
+namespace {
+
+// Read by the console handler, which runs on a thread of its own.
+char temporaryPath[MAX_PATH + 1];
+volatile LONG temporaryArmed = 0;
+
+BOOL WINAPI onConsoleEnd(DWORD) {
+  // The file was opened for shared deletion: it goes when the process ends.
+  if (temporaryArmed) DeleteFileA(temporaryPath);
+  return FALSE;  // the default handler ends the process
+}
+
+}  // namespace
+
+Handle createTemporaryFile(const char* path) {
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return kNoHandle;
+  const std::size_t length = std::strlen(path);
+  if (length < sizeof temporaryPath) {
+    InterlockedExchange(&temporaryArmed, 0);
+    std::memcpy(temporaryPath, path, length + 1);
+    InterlockedExchange(&temporaryArmed, 1);
+  }
+  return fromNative(file);
+}
+
+void keepOnSignal() { InterlockedExchange(&temporaryArmed, 0); }
+
+// The new file takes its permissions from the folder, as any new file does;
+// a read-only target is refused by mayWrite before.
+void copyPermissions(Handle, const char*) {}
+
+bool mayWrite(const char* path) {
+  const DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return true;
+  SetLastError(ERROR_ACCESS_DENIED);
+  return false;
+}
+
+// The standard handles of a Windows process are not reused by files it
+// opens, and there is no file size limit signal.
+void prepareProcess(const char*) { SetConsoleCtrlHandler(onConsoleEnd, TRUE); }
+
+// Windows refuses to shorten a file that has a mapped view.
+void guardView(const void*, std::uint64_t, const char*) {}
+void unguardView(const void*) {}
 
 // Arguments arrive in the ANSI code page, where a trail byte of a
 // double-byte character may look like an ASCII character.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 namespace quillmap {
 
@@ -41,6 +42,9 @@ void MappedFile::openReadOnly(const char* path) {
   end = begin + size;
   viewMapped_ = true;
   platform::adviseSequential(begin, size);
+  // Another process may cut the file short while it is read.
+  platform::guardView(begin, size, path);
+  guarded_ = true;
 }
 
 void MappedFile::openReadWrite(const char* path, std::int32_t reserveBytes) {
@@ -108,6 +112,7 @@ void MappedFile::close() {
     if (tailReserved_) {
       platform::releaseAddressSpace(limit, static_cast<std::uint64_t>(reservedSize - mappedSize));
     }
+    if (guarded_) platform::unguardView(begin);
     if (viewMapped_) {
       std::uint64_t viewSize = readWrite ? static_cast<std::uint64_t>(mappedSize)
                                          : static_cast<std::uint64_t>(end - begin);
@@ -128,6 +133,17 @@ void MappedFile::close() {
   limit = nullptr;
   viewMapped_ = false;
   tailReserved_ = false;
+  guarded_ = false;
+}
+
+std::string openFailure(const std::string& path, platform::ErrorCode code, const char* what) {
+  std::string text = std::string("cannot open ") + what + "'" + path + "': ";
+  if (code == platform::kNotRegularFileError) {
+    if (const char* kind = platform::nonRegularKind(path.c_str())) {
+      return text + "it is " + std::string(kind) + ", not a regular file";
+    }
+  }
+  return text + platform::errorText(code);
 }
 
 }  // namespace quillmap

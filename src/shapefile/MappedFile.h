@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "platform/Platform.h"
 
@@ -49,6 +50,11 @@ class MappedFile {
   // What close must release: an address is set before its region is.
   bool viewMapped_ = false;
   bool tailReserved_ = false;
+  bool guarded_ = false;
 };
+
+// "cannot open <what>'path': reason", where for what is not a regular file
+// the reason says what it is.
+std::string openFailure(const std::string& path, platform::ErrorCode code, const char* what = "");
 
 }  // namespace quillmap

@@ -57,10 +57,14 @@ class FileIndexSource final : public IndexSource {
  public:
   explicit FileIndexSource(std::string path) : path_(std::move(path)) {}
   const ShapeIndex* index() override;
+  // Why an index that is there could not be used, once it was asked for;
+  // empty otherwise. For the caller to report after the walks.
+  const std::string& problem() const { return problem_; }
 
  private:
   std::string path_;
   std::once_flag opened_;
+  std::string problem_;
   MappedFile file_;
   std::optional<ShapeIndex> index_;
 };

@@ -48,10 +48,10 @@ std::optional<WorldPoint> firstPoint(const ShapeRecord& record) {
     case ShapeKind::PolyLine:
     case ShapeKind::Polygon: {
       std::optional<PolyRecord> poly = PolyRecord::read(record);
-      if (!poly || poly->partCount() == 0 || poly->partStart(0) >= poly->pointCount()) {
-        return std::nullopt;
-      }
-      return loadPoint(poly->partPoints(0));
+      // The start is read once, then checked, then used.
+      const std::int32_t start = poly && poly->partCount() > 0 ? poly->partStart(0) : -1;
+      if (start < 0 || start >= poly->pointCount()) return std::nullopt;
+      return loadPoint(poly->pointBytes(start));
     }
     case ShapeKind::None: break;
   }
@@ -115,19 +115,23 @@ std::optional<PolyRecord> PolyRecord::read(const ShapeRecord& record, Problem* p
   // With every start inside the points the counts cannot overflow; a part
   // that would read past the last point makes the whole record suspect.
   for (std::int32_t i = 0; i < numParts; ++i) {
-    std::int32_t count = poly.partPointCount(i);
-    if (count > 0 && std::int64_t{poly.partStart(i)} + count > numPoints) {
-      return refuse(Problem::PartOutsidePoints);
-    }
+    const std::int32_t start = poly.partStart(i);
+    const std::int64_t count = i < numParts - 1 ? std::int64_t{poly.partStart(i + 1)} - start
+                                                : std::int64_t{numPoints} - start + poly.partStart(0);
+    if (count > 0 && start + count > numPoints) return refuse(Problem::PartOutsidePoints);
   }
   if (problem) *problem = Problem::None;
   return poly;
 }
 
-std::int32_t PolyRecord::partPointCount(std::int32_t i) const {
-  if (i < 0 || i >= numParts_) return 0;
-  if (i < numParts_ - 1) return partStart(i + 1) - partStart(i);
-  return numPoints_ - partStart(i) + partStart(0);
+PolyRecord::Points PolyRecord::part(std::int32_t i) const {
+  if (i < 0 || i >= numParts_) return {};
+  const std::int32_t start = partStart(i);
+  // The last part runs to the end of the points, less the first's start.
+  const std::int64_t end = i < numParts_ - 1 ? partStart(i + 1)
+                                             : std::int64_t{numPoints_} + (i == 0 ? start : partStart(0));
+  if (start < 0 || end <= start || end > numPoints_) return {};
+  return {points_ + 16 * static_cast<std::size_t>(start), static_cast<std::int32_t>(end - start)};
 }
 
 }  // namespace quillmap

@@ -119,7 +119,8 @@ class MultiPointRecord {
 
 // The parts and points of a polyline or polygon record. `read` believes the
 // counts only when the content holds the bytes they need and every part's
-// points lie inside the point array, so the accessors need no checks.
+// points lie inside the point array; the counts are copies, and part()
+// checks what it reads again.
 class PolyRecord {
  public:
   enum class Problem { None, NotPoly, FieldsDoNotFit, PartOutsidePoints };
@@ -131,13 +132,21 @@ class PolyRecord {
   std::int32_t partStart(std::int32_t i) const {
     return loadLittleInt32(parts_ + 4 * static_cast<std::size_t>(i));
   }
-  // The number of points of part `i`; 0 outside the parts, and 0 or below
-  // for parts whose starts do not increase.
-  std::int32_t partPointCount(std::int32_t i) const;
-  // The address of the first point of part `i` (kPointSize bytes a point).
-  const std::uint8_t* partPoints(std::int32_t i) const {
-    return points_ + kPointSize * static_cast<std::size_t>(partStart(i));
+  // The points of part `i` (kPointSize bytes a point, X then Y) and their number.
+  // The part's starts are read from the record once and checked against the
+  // point count here, at the use, for the mapping may change under a
+  // reader: a part that would reach outside the points, or whose starts do
+  // not increase, has none. Outside the parts, none.
+  struct Points {
+    const std::uint8_t* first = nullptr;
+    std::int32_t count = 0;
+  };
+  Points part(std::int32_t i) const;
+  // Point `k`, for 0 <= k < pointCount().
+  const std::uint8_t* pointBytes(std::int32_t k) const {
+    return points_ + kPointSize * static_cast<std::size_t>(k);
   }
+  std::int32_t partPointCount(std::int32_t i) const { return part(i).count; }
 
  private:
   WorldBox box_;

@@ -87,14 +87,17 @@ std::int32_t PathDataBuilder::write(BlockWriter& writer, const PartList& parts,
 void PathDataBuilder::loadParts(const PolyRecord& record) {
   std::int32_t parts = record.partCount();
   if (parts <= 1) {
-    if (parts == 1) loadPart(record.partPointCount(0), record.partPoints(0));
+    if (parts == 1) {
+      const PolyRecord::Points part = record.part(0);
+      loadPart(part.count, part.first);
+    }
     return;
   }
   for (std::int32_t i = 0; i < parts; ++i) {
     flushPart();
     startSubpath_ = true;
-    std::int32_t count = record.partPointCount(i);
-    if (count > 0) loadPart(count, record.partPoints(i));
+    const PolyRecord::Points part = record.part(i);
+    if (part.count > 0) loadPart(part.count, part.first);
   }
 }
 

@@ -302,9 +302,10 @@ void RecordRenderer::writeMappedPath(BlockWriter& writer, const ShapeRecord& rec
   }
   parts_.clear();
   for (std::int32_t i = 0; i < poly.partCount(); ++i) {
-    const std::int32_t count = poly.partPointCount(i);
+    const PolyRecord::Points part = poly.part(i);
+    const std::int32_t count = part.count;
     if (count < 2) continue;
-    const std::uint8_t* p = poly.partPoints(i);
+    const std::uint8_t* p = part.first;
     points_.clear();
     for (std::int32_t k = 0; k < count; ++k, p += 16) points_.push_back({loadDouble(p), loadDouble(p + 8)});
     map_.addPart(points_, closed, place == BoxRelation::Crossing, parts_);

@@ -99,7 +99,7 @@ double readEveryRecord(const std::vector<std::uint8_t>& file) {
     }
     if (std::optional<PolyRecord> poly = PolyRecord::read(record)) {
       for (std::int32_t part = 0; part < poly->partCount(); ++part) {
-        const std::uint8_t* points = poly->partPoints(part);
+        const std::uint8_t* points = poly->part(part).first;
         for (std::int32_t i = 0; i < poly->partPointCount(part); ++i) {
           sum += loadDouble(points + 16 * static_cast<std::size_t>(i) + 8);
         }

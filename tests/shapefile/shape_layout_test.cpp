@@ -106,8 +106,8 @@ TEST(PolyRecord, PartPointCounts) {
       {"no parts, no points", 0, {}, {}},
       {"an empty first part", 4, {0, 0}, {0, 4}},
       {"an empty last part", 4, {0, 4}, {4, 0}},
-      // Starts that do not increase give counts of 0 or below; not refused.
-      {"decreasing starts", 8, {0, 5, 3}, {5, -2, 5}},
+      // A part whose starts do not increase has no points; not refused.
+      {"decreasing starts", 8, {0, 5, 3}, {5, 0, 5}},
       {"repeated starts", 6, {0, 3, 3}, {3, 0, 3}},
   };
   for (const PartCase& c : cases) {
@@ -127,7 +127,7 @@ TEST(PolyRecord, PartPointCounts) {
       EXPECT_EQ(poly->partStart(i), c.parts[at]);
       if (c.parts[at] < c.numPoints) {
         // Point Parts[i] of the array, X then Y.
-        const std::uint8_t* p = poly->partPoints(i);
+        const std::uint8_t* p = poly->pointBytes(c.parts[at]);
         EXPECT_EQ(loadDouble(p), double(c.parts[at]));
         EXPECT_EQ(loadDouble(p + 8), 100.0 + c.parts[at]);
       }

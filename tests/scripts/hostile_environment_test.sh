@@ -1,0 +1,216 @@
+#!/usr/bin/env bash
+# The program as a hostile user or environment runs it: an output that names
+# an input, a file size limit, signals in the middle of the document, closed
+# standard descriptors, the permissions of a replaced document, long names,
+# links that lead nowhere, FIFOs, and running out of memory. Each case says
+# what it checks; the document is never partial and no temporary file stays.
+set -u
+quillmap=$1
+data=$2
+here=$(cd "$(dirname "$0")" && pwd)
+fixture="$data/real/postgis_polygon"
+[ -f "$fixture/postgis_polygon.shp" ] || { echo "skipped: the fixtures are missing"; exit 77; }
+command -v python3 >/dev/null || { echo "skipped: python3 is missing"; exit 77; }
+# Signals, limits, links, FIFOs and descriptors are POSIX matters.
+[ "${QUILLMAP_SYSTEM:-}" = Windows ] && { echo "skipped: the program runs under wine"; exit 77; }
+out=$(mktemp -d "${PWD}/environment-XXXXXX")
+trap 'chmod -R u+rwx "$out" 2>/dev/null; rm -rf "$out"' EXIT
+chmod 755 "$out"
+failed=0
+fail() { echo "FAIL $*"; failed=1; }
+make() { python3 "$here/make_shapefile.py" "$@" || { echo "FAIL cannot make $*"; exit 1; }; }
+previous="the previous document"
+# No file but the expected ones in a folder.
+only() {
+  local folder=$1
+  shift
+  local want have
+  want=$(printf '%s\n' "$@" | sort)
+  have=$(ls -A "$folder" | sort)
+  [ "$have" = "$want" ] || fail "$folder holds: $(echo $have)"
+}
+
+cp "$fixture"/postgis_polygon.* "$out/"
+in="$out/postgis_polygon"
+
+# 1. The output names an input: by name, through a link, by a hard link.
+# Refused before anything is written.
+mkdir "$out/same"
+cp "$in".* "$out/same/"
+same="$out/same/postgis_polygon"
+ln -s postgis_polygon.shp "$out/same/link.svg"
+ln "$same.shp" "$out/same/hard.svg"
+for target in "$same.shp" "$same.shx" "$same.dbf" "$out/same/link.svg" "$out/same/hard.svg"; do
+  "$quillmap" -shp="$same" -svg="$target" >"$out/same.out" 2>"$out/same.err"
+  status=$?
+  [ "$status" = 1 ] || fail "overwrite $target: exit status $status"
+  grep -q "^quillmap: the output would overwrite the input '$same\.[a-z]*'" "$out/same.err" ||
+    fail "overwrite $target: $(cat "$out/same.err")"
+  for ext in shp shx dbf; do
+    cmp -s "$same.$ext" "$in.$ext" || fail "overwrite $target: the .$ext changed"
+  done
+done
+only "$out/same" postgis_polygon.shp postgis_polygon.shx postgis_polygon.dbf link.svg hard.svg
+
+# A large input: 2000 polylines of 600 vertices (19 MB), a document of
+# several MB that takes a while to write.
+make walks "$out/big" 2000 600
+
+# 4. A file size limit, the signal for it left as it comes: the write fails
+# with the system's reason.
+mkdir "$out/limit"
+printf '%s' "$previous" >"$out/limit/map.svg"
+(ulimit -f 512; exec "$quillmap" -shp="$out/big" -svg="$out/limit/map.svg") >"$out/limit.out" 2>"$out/limit.err"
+status=$?
+[ "$status" = 1 ] || fail "file size limit: exit status $status"
+grep -q "^quillmap: cannot write '$out/limit/map.svg': File too large$" "$out/limit.err" ||
+  fail "file size limit: $(cat "$out/limit.err")"
+[ "$(cat "$out/limit/map.svg")" = "$previous" ] || fail "file size limit: the target changed"
+only "$out/limit" map.svg
+
+# 5. TERM, INT and HUP while the document is written: the temporary file is
+# removed and the exit status is the signal's. The program is stopped as
+# soon as its temporary file holds a part, then signalled and let go on.
+# (env: a shell starts background jobs with INT ignored.)
+for signal in TERM INT HUP; do
+  mkdir "$out/$signal"
+  printf '%s' "$previous" >"$out/$signal/map.svg"
+  env --default-signal="$signal" "$quillmap" -shp="$out/big" -svg="$out/$signal/map.svg" >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 1 2000); do
+    part=$(find "$out/$signal" -name 'map.svg.*.tmp' -size +8k | head -1)
+    [ -n "$part" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.005
+  done
+  kill -STOP "$pid" 2>/dev/null
+  [ -n "$part" ] || fail "$signal: the program ended before its temporary file had a part"
+  kill -"$signal" "$pid"
+  kill -CONT "$pid"
+  wait "$pid" 2>/dev/null
+  status=$?
+  [ "$status" = $((128 + $(kill -l "$signal"))) ] || fail "$signal: exit status $status"
+  [ "$(cat "$out/$signal/map.svg")" = "$previous" ] || fail "$signal: the target changed"
+  only "$out/$signal" map.svg
+done
+
+# 9. Standard error closed (and the others): warnings do not go into the
+# document, which is whole and well-formed.
+make length "$out/warns" 0
+for closed in '2>&-' '>&- 2>&-' '<&- >&- 2>&-'; do
+  rm -f "$out/closed.svg"
+  eval "\"\$quillmap\" -shp=\"\$out/warns\" -svg=\"\$out/closed.svg\" $closed"
+  status=$?
+  [ "$status" = 0 ] || fail "closed $closed: exit status $status"
+  grep -q "quillmap" "$out/closed.svg" && fail "closed $closed: a message in the document"
+  [ "$(tail -c 10 "$out/closed.svg")" = "</g></svg>" ] || fail "closed $closed: no whole document"
+  if command -v xmllint >/dev/null; then
+    xmllint --noout "$out/closed.svg" 2>/dev/null || fail "closed $closed: not well-formed"
+  fi
+done
+
+# 10. A replaced document keeps its mode, and its owner and group where the
+# process may change them; a document the user may not write is refused.
+mkdir "$out/modes"
+printf '%s' "$previous" >"$out/modes/map.svg"
+chmod 0600 "$out/modes/map.svg"
+if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1; then
+  chown nobody "$out/modes/map.svg"
+fi
+owner=$(stat -c %U:%G "$out/modes/map.svg")
+"$quillmap" -shp="$in" -svg="$out/modes/map.svg" >/dev/null 2>"$out/modes.err" || fail "mode: $(cat "$out/modes.err")"
+[ "$(stat -c %a "$out/modes/map.svg")" = 600 ] || fail "mode: now $(stat -c %a "$out/modes/map.svg")"
+[ "$(stat -c %U:%G "$out/modes/map.svg")" = "$owner" ] || fail "owner: now $(stat -c %U:%G "$out/modes/map.svg")"
+only "$out/modes" map.svg
+printf '%s' "$previous" >"$out/modes/map.svg"
+chmod 0444 "$out/modes/map.svg"
+as=()
+if [ "$(id -u)" = 0 ]; then
+  # Root may write any file: the refusal is checked as nobody.
+  chown nobody "$out/modes" "$out/modes/map.svg" 2>/dev/null
+  as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  command -v setpriv >/dev/null && id nobody >/dev/null 2>&1 || as=(skip)
+fi
+if [ "${as[0]:-}" != skip ]; then
+  "${as[@]}" "$quillmap" -shp="$in" -svg="$out/modes/map.svg" >/dev/null 2>"$out/modes.err"
+  status=$?
+  [ "$status" = 1 ] || fail "read-only target: exit status $status"
+  grep -q "^quillmap: cannot create '$out/modes/map.svg': Permission denied$" "$out/modes.err" ||
+    fail "read-only target: $(cat "$out/modes.err")"
+  [ "$(cat "$out/modes/map.svg")" = "$previous" ] || fail "read-only target: it changed"
+  only "$out/modes" map.svg
+fi
+
+# 11. Output names of 243 to 255 bytes: the temporary name still fits.
+mkdir "$out/long"
+for length in 243 250 255; do
+  name=$(printf 'n%.0s' $(seq 1 $((length - 4)))).svg
+  "$quillmap" -shp="$in" -svg="$out/long/$name" >/dev/null 2>"$out/long.err" ||
+    fail "a name of $length bytes: $(cat "$out/long.err")"
+  [ "$(tail -c 10 "$out/long/$name")" = "</g></svg>" ] || fail "a name of $length bytes: no document"
+  rm -f "$out/long/$name"
+  only "$out/long"
+done
+# Multibyte characters are not cut in half: 120 two-byte letters and ".svg".
+name=$(printf '\xc3\xa9%.0s' $(seq 1 125)).svg
+"$quillmap" -shp="$in" -svg="$out/long/$name" >/dev/null 2>"$out/long.err" ||
+  fail "a name of 254 bytes in UTF-8: $(cat "$out/long.err")"
+
+# 12. A link that leads nowhere: the document is written where it points,
+# through a temporary file beside it, and the link stays; a failure leaves
+# nothing there.
+mkdir "$out/dangling" "$out/dangling/to"
+ln -s to/map.svg "$out/dangling/link.svg"
+"$quillmap" -shp="$in" -svg="$out/dangling/link.svg" >/dev/null 2>"$out/dangling.err" ||
+  fail "dangling link: $(cat "$out/dangling.err")"
+[ -L "$out/dangling/link.svg" ] || fail "dangling link: the link is gone"
+[ -f "$out/dangling/to/map.svg" ] && [ "$(tail -c 10 "$out/dangling/to/map.svg")" = "</g></svg>" ] ||
+  fail "dangling link: no document where it points"
+rm "$out/dangling/to/map.svg"
+printf 'not a shapefile, but longer than its header of a hundred bytes......................................' >"$out/bad.shp"
+"$quillmap" -shp="$out/bad.shp" -svg="$out/dangling/link.svg" >/dev/null 2>&1 && fail "dangling link: a bad input succeeded"
+only "$out/dangling/to"
+only "$out/dangling" link.svg to
+
+# 13. A FIFO as the input, or as the index when the walk asks for it: a
+# clear reason at once, not a wait for a writer.
+mkdir "$out/fifo"
+mkfifo "$out/fifo/in.shp"
+timeout 20 "$quillmap" -shp="$out/fifo/in.shp" -svg="$out/fifo/map.svg" >/dev/null 2>"$out/fifo.err"
+status=$?
+[ "$status" = 1 ] || fail "FIFO input: exit status $status"
+grep -q "^quillmap: cannot open '$out/fifo/in.shp': it is a FIFO, not a regular file$" "$out/fifo.err" ||
+  fail "FIFO input: $(cat "$out/fifo.err")"
+make unknown "$out/fifo/types" 3
+rm "$out/fifo/types.shx"
+mkfifo "$out/fifo/types.shx"
+timeout 20 "$quillmap" -shp="$out/fifo/types" -svg="$out/fifo/map.svg" >/dev/null 2>"$out/fifo.err"
+status=$?
+[ "$status" = 0 ] || fail "FIFO index: exit status $status"
+grep -q "cannot open '$out/fifo/types.shx': it is a FIFO, not a regular file; the index is not used" \
+  "$out/fifo.err" || fail "FIFO index: $(cat "$out/fifo.err")"
+mkdir "$out/fifo/dir.shp"
+"$quillmap" -shp="$out/fifo/dir.shp" -svg="$out/fifo/map.svg" >/dev/null 2>"$out/fifo.err"
+grep -q "^quillmap: cannot open '$out/fifo/dir.shp': Is a directory$" "$out/fifo.err" ||
+  fail "directory input: $(cat "$out/fifo.err")"
+
+# 15. Out of memory in the middle of a part: reported, and the temporary
+# file removed. One part of 3 million vertices (48 MB) under an address
+# space limit that holds its mapping but not its pixels.
+make walks "$out/huge" 1 3000000
+mkdir "$out/memory"
+printf '%s' "$previous" >"$out/memory/map.svg"
+(ulimit -v $((48 * 1024 + 20 * 1024)); exec "$quillmap" -shp="$out/huge" -svg="$out/memory/map.svg") \
+  >"$out/memory.out" 2>"$out/memory.err"
+status=$?
+if grep -q "Sanitizer" "$out/memory.err"; then
+  echo "note: the sanitizers cannot run under an address space limit; the memory case is left out"
+else
+  [ "$status" = 1 ] || fail "out of memory: exit status $status: $(cat "$out/memory.err")"
+  grep -q "^quillmap: out of memory$" "$out/memory.err" || fail "out of memory: $(cat "$out/memory.err")"
+  [ "$(cat "$out/memory/map.svg")" = "$previous" ] || fail "out of memory: the target changed"
+  only "$out/memory" map.svg
+fi
+
+[ "$failed" = 0 ] && echo "ok   hostile environment"
+exit $failed
