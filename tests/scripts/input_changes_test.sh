@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Another process changes the input while it is converted. Cut short, the
+# conversion fails with that reason and leaves no temporary file; rewritten
+# in place, it never reads outside the file (the sanitizer build runs this
+# too) and ends with a whole document or a reason.
+set -u
+quillmap=$1
+here=$(cd "$(dirname "$0")" && pwd)
+command -v python3 >/dev/null || { echo "skipped: python3 is missing"; exit 77; }
+# Windows does not let a mapped file shrink, and wine's mapping is its own.
+[ "${QUILLMAP_SYSTEM:-}" = Windows ] && { echo "skipped: the program runs under wine"; exit 77; }
+out=$(mktemp -d "${PWD}/changes-XXXXXX")
+trap 'rm -rf "$out"' EXIT
+failed=0
+fail() { echo "FAIL $*"; failed=1; }
+previous="the previous document"
+only() {
+  local have
+  have=$(ls -A "$1")
+  [ "$have" = "map.svg" ] || fail "$1 holds: $(echo $have)"
+}
+# 2000 polylines of 600 vertices, 19 MB.
+python3 "$here/make_shapefile.py" walks "$out/pristine" 2000 600 || exit 1
+
+# Starts a conversion of $1 into $2/map.svg and stops it as soon as its
+# temporary file holds part of the document; its process id is in $pid.
+start_and_stop() {
+  "$quillmap" -shp="$1" -svg="$2/map.svg" >"$2.out" 2>"$2.err" &
+  pid=$!
+  local part=
+  for _ in $(seq 1 2000); do
+    part=$(find "$2" -name 'map.svg.*.tmp' -size +8k | head -1)
+    [ -n "$part" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.005
+  done
+  kill -STOP "$pid" 2>/dev/null
+  [ -n "$part" ] || fail "$2: the program ended before its temporary file had a part"
+}
+
+# 2. Cut short in the middle of the walk: a failure with the reason, the
+# target as it was, no temporary file.
+for size in 1000000 150; do
+  mkdir "$out/cut$size"
+  cp "$out/pristine.shp" "$out/cut.shp"
+  cp "$out/pristine.shx" "$out/cut.shx"
+  printf '%s' "$previous" >"$out/cut$size/map.svg"
+  start_and_stop "$out/cut.shp" "$out/cut$size"
+  truncate -s "$size" "$out/cut.shp"
+  kill -CONT "$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" = 1 ] || fail "cut to $size: exit status $status"
+  grep -q "^quillmap: '$out/cut.shp' changed while it was read: it was cut short$" "$out/cut$size.err" ||
+    fail "cut to $size: $(cat "$out/cut$size.err")"
+  [ "$(cat "$out/cut$size.out")" = "Conver shp to svg failed." ] || fail "cut to $size: $(cat "$out/cut$size.out")"
+  [ "$(cat "$out/cut$size/map.svg")" = "$previous" ] || fail "cut to $size: the target changed"
+  only "$out/cut$size"
+done
+
+# 3. Rewritten in place while it is read, five times over: no crash, and
+# either a whole document or a failure with a reason.
+for run in 1 2 3 4 5; do
+  mkdir "$out/rewrite$run"
+  cp "$out/pristine.shp" "$out/rewrite.shp"
+  cp "$out/pristine.shx" "$out/rewrite.shx"
+  "$quillmap" -shp="$out/rewrite.shp" -svg="$out/rewrite$run/map.svg" >"$out/rewrite$run.out" 2>"$out/rewrite$run.err" &
+  pid=$!
+  python3 "$here/rewrite_while_reading.py" "$out/rewrite.shp" "$pid" "$run" &
+  writer=$!
+  wait "$pid"
+  status=$?
+  wait "$writer"
+  case $status in
+    0) [ "$(tail -c 10 "$out/rewrite$run/map.svg")" = "</g></svg>" ] || fail "rewrite $run: no whole document" ;;
+    1) grep -q "^quillmap: " "$out/rewrite$run.err" || fail "rewrite $run: a failure without a reason" ;;
+    *) fail "rewrite $run: exit status $status: $(tail -3 "$out/rewrite$run.err")" ;;
+  esac
+  grep -q "Sanitizer" "$out/rewrite$run.err" && fail "rewrite $run: $(grep -m1 Sanitizer "$out/rewrite$run.err")"
+  ls "$out/rewrite$run" | grep -q '\.tmp$' && fail "rewrite $run: a temporary file stayed"
+done
+
+[ "$failed" = 0 ] && echo "ok   inputs changed while read"
+exit $failed
