@@ -423,7 +423,7 @@ void prepareProcess(const char* failedLine) {
   ::signal(SIGXFSZ, SIG_IGN);
   struct sigaction end {};
   end.sa_handler = onEndSignal;
-  end.sa_flags = SA_RESETHAND | SA_NODEFER;
+  end.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
   sigemptyset(&end.sa_mask);
   for (int s : {SIGTERM, SIGINT, SIGHUP}) {
     struct sigaction old {};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace quillmap {
 
@@ -129,12 +130,10 @@ void FarthestPointTree::buildHull(std::size_t node) {
     const bool rightEmpty = isEmpty(r.box);
     if (l.hullSize == kNoHull || (!rightEmpty && r.hullSize == kNoHull)) return;
     const std::uint32_t* lh = hull_.data() + l.hullBegin;
-    merged_.assign(lh, lh + l.hullSize);
-    if (!rightEmpty) {
-      const std::uint32_t* rh = hull_.data() + r.hullBegin;
-      merged_.insert(merged_.end(), rh, rh + r.hullSize);
-      std::inplace_merge(merged_.begin(), merged_.begin() + l.hullSize, merged_.end(), less);
-    }
+    const std::uint32_t* rh = hull_.data() + r.hullBegin;
+    // std::merge into the scratch, which needs no buffer of its own.
+    std::merge(lh, lh + l.hullSize, rh, rh + (rightEmpty ? 0 : r.hullSize),
+               std::back_inserter(merged_), less);
   }
   merged_.erase(std::unique(merged_.begin(), merged_.end(),
                             [&](std::uint32_t l, std::uint32_t r) { return position(l) == position(r); }),
@@ -224,7 +223,7 @@ ChordFarthest FarthestPointTree::farthest(PixelPoint* first, PixelPoint* last) {
   auto mayWin = [&](double bound, std::size_t from) {
     if (bound != best.distance) return bound > best.distance;
     // As far as the best: only an earlier point wins.
-    return best.far != nullptr && base_ + from < best.far;
+    return best.point != nullptr && base_ + from < best.point;
   };
   // The farthest bound first, and of equal bounds the earliest, so that a
   // tie is settled by the first of its points and the rest are pruned.
@@ -256,7 +255,7 @@ ChordFarthest FarthestPointTree::farthest(PixelPoint* first, PixelPoint* last) {
       PixelPoint* end = base_ + std::min(v.to, hi);
       for (PixelPoint* p = base_ + std::max(v.from, lo); p < end; ++p) {
         const double d = chord.distance(p->x, p->y);
-        if (d > best.distance || (best.far != nullptr && d == best.distance && p < best.far)) {
+        if (d > best.distance || (best.point != nullptr && d == best.distance && p < best.point)) {
           best = {d, p};
         }
       }

@@ -20,7 +20,7 @@ namespace quillmap {
 
 struct ChordFarthest {
   double distance = 0;
-  PixelPoint* far = nullptr;  // null when no candidate is farther than 0
+  PixelPoint* point = nullptr;  // null when no candidate is farther than 0
 };
 
 class FarthestPointTree {

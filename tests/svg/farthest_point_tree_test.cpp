@@ -37,7 +37,7 @@ bool fits32Bits(const std::vector<PixelPoint>& run) {
 void expectSame(FarthestPointTree& tree, PixelPoint* a, PixelPoint* b, PixelPoint* base) {
   const ChordFarthest expected = scan(a, b);
   const ChordFarthest actual = tree.farthest(a, b);
-  ASSERT_EQ(actual.far, expected.far) << "stretch " << a - base << ".." << b - base;
+  ASSERT_EQ(actual.point, expected.point) << "stretch " << a - base << ".." << b - base;
   ASSERT_EQ(actual.distance, expected.distance);
 }
 
@@ -61,8 +61,8 @@ TEST(FarthestPointTree, PicksThePointTheScanPicks) {
           ASSERT_NO_FATAL_FAILURE(expectSame(tree, a, b, base));
           const ChordFarthest far = scan(a, b);
           if (far.distance >= tolerance) {
-            pending.emplace_back(far.far, b);
-            pending.emplace_back(a, far.far);
+            pending.emplace_back(far.point, b);
+            pending.emplace_back(a, far.point);
           }
         }
       }

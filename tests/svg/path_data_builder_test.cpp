@@ -467,7 +467,7 @@ TEST(Simplify, BoxSearchPicksThePointTheScanPicks) {
       if (a > b) std::swap(a, b);
       if (i == 0) a = 0, b = run.size() - 1;
       FarthestPoint scan = detail::farthestPoint(runOf(&run[a], &run[b]));
-      FarthestPoint boxes = detail::farthestPointByBoxes(runOf(&run[a], &run[b]), scratch);
+      FarthestPoint boxes = detail::farthestPointByTree(runOf(&run[a], &run[b]), scratch);
       ASSERT_EQ(boxes.point, scan.point) << "stretch " << a << ".." << b;
       ASSERT_EQ(boxes.distance, scan.distance);
       ++compared;

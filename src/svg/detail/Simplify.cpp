@@ -1,5 +1,7 @@
 #include "svg/detail/Simplify.h"
 
+#include "svg/ChordDistance.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -19,62 +21,6 @@ static PixelPoint* removeRepeatsIn(PixelPoint* first, PixelPoint* end) {
 
 namespace {
 
-// The distance from the segment A-B on exact integer arithmetic: with every
-// coordinate difference below 2^31 the products and sums fit 64 bits, so the
-// side tests and the cross product are exact.
-struct ExactChord {
-  ExactChord(PixelPoint from, PixelPoint to)
-      : a(from), b(to), abx(std::int64_t{to.x} - from.x), aby(std::int64_t{to.y} - from.y),
-        length(std::sqrt(double(abx * abx + aby * aby))) {}
-
-  double distance(std::int32_t x, std::int32_t y) const {
-    const std::int64_t apx = std::int64_t{x} - a.x;
-    const std::int64_t apy = std::int64_t{y} - a.y;
-    if (length == 0 || apx * abx + apy * aby < 0) {  // A and B coincide, or beyond A
-      return std::sqrt(double(apx * apx + apy * apy));
-    }
-    const std::int64_t bpx = std::int64_t{x} - b.x;
-    const std::int64_t bpy = std::int64_t{y} - b.y;
-    if (bpx * abx + bpy * aby > 0) return std::sqrt(double(bpx * bpx + bpy * bpy));  // beyond B
-    return double(std::llabs(abx * apy - aby * apx)) / length;
-  }
-
-  // No point of the box is farther than this, in the very values that
-  // distance() computes: each of its three forms grows with an integer that
-  // is largest at a corner of the box (the cross product, or the squared
-  // distance from an end), and the rounding of each form keeps that order.
-  // So no margin is needed, and a tie is seen as a tie.
-  double bound(const PixelRect& box) const {
-    std::int64_t maxCross = 0, maxA2 = 0, maxB2 = 0;
-    std::int64_t minDotA = INT64_MAX, maxDotB = INT64_MIN;
-    for (std::int32_t x : {box.minX, box.maxX}) {
-      for (std::int32_t y : {box.minY, box.maxY}) {
-        const std::int64_t apx = std::int64_t{x} - a.x;
-        const std::int64_t apy = std::int64_t{y} - a.y;
-        const std::int64_t bpx = std::int64_t{x} - b.x;
-        const std::int64_t bpy = std::int64_t{y} - b.y;
-        maxCross = std::max<std::int64_t>(maxCross, std::llabs(abx * apy - aby * apx));
-        maxA2 = std::max(maxA2, apx * apx + apy * apy);
-        maxB2 = std::max(maxB2, bpx * bpx + bpy * bpy);
-        minDotA = std::min(minDotA, apx * abx + apy * aby);
-        maxDotB = std::max(maxDotB, bpx * abx + bpy * aby);
-      }
-    }
-    if (length == 0) return std::sqrt(double(maxA2));
-    double d = double(maxCross) / length;
-    // The ends count only where the box reaches beyond them.
-    if (minDotA < 0) d = std::max(d, std::sqrt(double(maxA2)));
-    if (maxDotB > 0) d = std::max(d, std::sqrt(double(maxB2)));
-    return d;
-  }
-
-  PixelPoint a;
-  PixelPoint b;
-  std::int64_t abx;
-  std::int64_t aby;
-  double length;
-};
-
 // The candidates strictly between `first` and `last`; only a strictly
 // greater distance replaces the best, so the earliest of equals stays.
 void scanCandidates(const ExactChord& chord, PixelPoint* from, PixelPoint* to, FarthestPoint& best) {
@@ -84,12 +30,10 @@ void scanCandidates(const ExactChord& chord, PixelPoint* from, PixelPoint* to, F
   }
 }
 
-constexpr std::size_t kLeafPoints = 32;
-// Runs shorter than this are scanned; the box tree pays off above it.
+// Runs shorter than this are scanned; the tree pays off above it, and
+// stretches shorter than kTreeRange are scanned even in a tree.
 constexpr std::ptrdiff_t kTreeRun = 4096;
-constexpr std::ptrdiff_t kTreeRange = 8 * kLeafPoints;
-
-bool isEmpty(const PixelRect& box) { return box.minX > box.maxX; }
+constexpr std::ptrdiff_t kTreeRange = 256;
 
 }  // namespace
 
@@ -123,91 +67,9 @@ static FarthestPoint farthestInRun(PixelPoint* first, PixelPoint* last, bool exa
   return result;
 }
 
-void SimplifyScratch::buildBoxTree(PixelPoint* first, std::size_t count) {
-  treeBase = first;
-  std::size_t leaves = (count + kLeafPoints - 1) / kLeafPoints;
-  treeLeaves = 1;
-  while (treeLeaves < leaves) treeLeaves *= 2;
-  boxes.assign(2 * treeLeaves, PixelRect{1, 1, 0, 0});
-  for (std::size_t leaf = 0; leaf < leaves; ++leaf) {
-    PixelPoint* p = first + leaf * kLeafPoints;
-    PixelPoint* end = first + std::min(count, (leaf + 1) * kLeafPoints);
-    PixelRect box{p->x, p->y, p->x, p->y};
-    for (++p; p < end; ++p) {
-      box.minX = std::min(box.minX, p->x);
-      box.maxX = std::max(box.maxX, p->x);
-      box.minY = std::min(box.minY, p->y);
-      box.maxY = std::max(box.maxY, p->y);
-    }
-    boxes[treeLeaves + leaf] = box;
-  }
-  for (std::size_t node = treeLeaves - 1; node >= 1; --node) {
-    const PixelRect& l = boxes[2 * node];
-    const PixelRect& r = boxes[2 * node + 1];
-    if (isEmpty(r)) {
-      boxes[node] = l;
-    } else if (isEmpty(l)) {
-      boxes[node] = r;
-    } else {
-      boxes[node] = {std::min(l.minX, r.minX), std::min(l.minY, r.minY), std::max(l.maxX, r.maxX),
-                      std::max(l.maxY, r.maxY)};
-    }
-  }
-}
-
-FarthestPoint SimplifyScratch::treeFarthestPoint(PixelPoint* first, PixelPoint* last) {
-  // The boxes are searched farthest bound first. A candidate wins when it
-  // is farther than the best so far, or as far and earlier: what the scan of
-  // every candidate in order returns.
-  const ExactChord chord(*first, *last);
-  const std::size_t lo = static_cast<std::size_t>(first + 1 - treeBase);
-  const std::size_t hi = static_cast<std::size_t>(last - treeBase);
-  FarthestPoint best;
-  auto mayWin = [&](double bound, std::size_t from) {
-    if (bound != best.distance) return bound > best.distance;
-    // As far as the best: only an earlier point wins.
-    return best.point != nullptr && treeBase + from < best.point;
-  };
-  // The farthest bound first, and of equal bounds the earliest, so that a
-  // tie is settled by the first of its points and the rest are pruned.
-  auto byBound = [](const BoxVisit& a, const BoxVisit& b) {
-    return a.bound < b.bound || (a.bound == b.bound && a.from > b.from);
-  };
-  visits.clear();
-  auto consider = [&](std::size_t node, std::size_t from, std::size_t to) {
-    if (to <= lo || from >= hi || isEmpty(boxes[node])) return;
-    const double bound = chord.bound(boxes[node]);
-    if (!mayWin(bound, from)) return;
-    visits.push_back({bound, node, from, to});
-    std::push_heap(visits.begin(), visits.end(), byBound);
-  };
-  consider(1, 0, treeLeaves * kLeafPoints);
-  while (!visits.empty()) {
-    std::pop_heap(visits.begin(), visits.end(), byBound);
-    const BoxVisit v = visits.back();
-    visits.pop_back();
-    if (v.bound < best.distance) break;  // nothing left can win
-    if (!mayWin(v.bound, v.from)) continue;
-    if (v.node >= treeLeaves) {
-      PixelPoint* end = treeBase + std::min(v.to, hi);
-      for (PixelPoint* p = treeBase + std::max(v.from, lo); p < end; ++p) {
-        const double d = chord.distance(p->x, p->y);
-        if (d > best.distance || (best.point != nullptr && d == best.distance && p < best.point)) {
-          best = {d, p};
-        }
-      }
-      continue;
-    }
-    const std::size_t mid = v.from + (v.to - v.from) / 2;
-    consider(2 * v.node, v.from, mid);
-    consider(2 * v.node + 1, mid, v.to);
-  }
-  return best;
-}
-
-static FarthestPoint boxFarthestInRun(PixelPoint* first, PixelPoint* last, SimplifyScratch& scratch) {
-  scratch.buildBoxTree(first, static_cast<std::size_t>(last - first + 1));
-  return scratch.treeFarthestPoint(first, last);
+static FarthestPoint treeFarthestInRun(PixelPoint* first, PixelPoint* last, SimplifyScratch& scratch) {
+  scratch.tree.build(first, static_cast<std::size_t>(last - first + 1));
+  return scratch.tree.farthest(first, last);
 }
 
 static void simplifyRun(PixelPoint* first, PixelPoint* last, double tolerance, SimplifyScratch& scratch) {
@@ -223,11 +85,11 @@ static void simplifyRun(PixelPoint* first, PixelPoint* last, double tolerance, S
   }
   const bool exact =
       std::int64_t{maxX} - minX < 2147483648LL && std::int64_t{maxY} - minY < 2147483648LL;
-  // A long run gets a tree of bounding boxes, so that the search for the
-  // farthest point skips the stretches that cannot hold it. Without it a
-  // run whose every split is lopsided costs time quadratic in its length.
+  // A long run gets a tree of hulls, so that the search for the farthest
+  // point skips the stretches that cannot hold it. Without it a run whose
+  // every split is lopsided costs time quadratic in its length.
   const bool tree = exact && last - first + 1 >= kTreeRun;
-  if (tree) scratch.buildBoxTree(first, static_cast<std::size_t>(last - first + 1));
+  if (tree) scratch.tree.build(first, static_cast<std::size_t>(last - first + 1));
 
   // The splits of the recursive form, in its order, on an explicit stack: a
   // part of millions of points must not exhaust the call stack.
@@ -258,7 +120,7 @@ static void simplifyRun(PixelPoint* first, PixelPoint* last, double tolerance, S
       }
       continue;
     }
-    FarthestPoint split = tree && b - a >= kTreeRange ? scratch.treeFarthestPoint(a, b)
+    FarthestPoint split = tree && b - a >= kTreeRange ? scratch.tree.farthest(a, b)
                                                       : farthestInRun(a, b, exact);
     if (split.distance < tolerance) {
       for (PixelPoint* p = a + 1; p < b; ++p) p->x = kRemovedMark;
@@ -279,9 +141,9 @@ FarthestPoint farthestPoint(std::span<PixelPoint> run, bool exact) {
   return farthestInRun(run.data(), run.data() + run.size() - 1, exact);
 }
 
-FarthestPoint farthestPointByBoxes(std::span<PixelPoint> run, SimplifyScratch& scratch) {
+FarthestPoint farthestPointByTree(std::span<PixelPoint> run, SimplifyScratch& scratch) {
   if (run.size() < 3) return {};
-  return boxFarthestInRun(run.data(), run.data() + run.size() - 1, scratch);
+  return treeFarthestInRun(run.data(), run.data() + run.size() - 1, scratch);
 }
 
 void simplify(std::span<PixelPoint> run, double tolerance, SimplifyScratch& scratch) {
