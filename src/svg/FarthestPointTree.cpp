@@ -2,17 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace quillmap {
 
 namespace {
 
-// Leaves are scanned; a node of two leaves and up gets a hull of at most
+// Leaves are scanned; nodes of eight leaves and up get a hull of at most
 // kHullCap corners (a larger hull is left out and its box bounds the node),
 // which keeps the tree within a few words a point for any shape.
 constexpr std::size_t kLeafPoints = 32;
-constexpr std::size_t kHullCap = 512;
+constexpr std::size_t kHullCap = 4096;
 
 bool isEmpty(const PixelRect& box) { return box.minX > box.maxX; }
 
@@ -111,30 +110,31 @@ void FarthestPointTree::build(PixelPoint* first, std::size_t count) {
 }
 
 void FarthestPointTree::buildHull(std::size_t node) {
-  // The candidates, sorted by position without repeats: the points of two
-  // leaves, or the corners of the two child hulls.
+  // Hulls are kept every other level from nodes of eight leaves up: half
+  // the memory, and a node between is bounded by its parent's hull.
+  std::size_t depth = 0;  // levels above the leaves
+  for (std::size_t n = node; n < treeLeaves_; n *= 2) ++depth;
+  if (depth < 3 || depth % 2 == 0) return;
+  // The candidates, sorted by position without repeats: the points of
+  // eight leaves, or the corners of the four hulls two levels down.
   merged_.clear();
   auto position = [&](std::uint32_t i) { return base_[i]; };
   auto less = [&](std::uint32_t l, std::uint32_t r) { return byPosition(position(l), position(r)); };
-  if (2 * node >= treeLeaves_) {
-    std::size_t depth = 0;
-    for (std::size_t n = node; n < treeLeaves_; n *= 2) ++depth;
+  if (depth == 3) {
     const std::size_t span = kLeafPoints << depth;
     const std::size_t from = (node - (treeLeaves_ >> depth)) * span;
     const std::size_t to = std::min(count_, from + span);
     for (std::size_t i = from; i < to; ++i) merged_.push_back(static_cast<std::uint32_t>(i));
-    std::sort(merged_.begin(), merged_.end(), less);
   } else {
-    const Node& l = nodes_[2 * node];
-    const Node& r = nodes_[2 * node + 1];
-    const bool rightEmpty = isEmpty(r.box);
-    if (l.hullSize == kNoHull || (!rightEmpty && r.hullSize == kNoHull)) return;
-    const std::uint32_t* lh = hull_.data() + l.hullBegin;
-    const std::uint32_t* rh = hull_.data() + r.hullBegin;
-    // std::merge into the scratch, which needs no buffer of its own.
-    std::merge(lh, lh + l.hullSize, rh, rh + (rightEmpty ? 0 : r.hullSize),
-               std::back_inserter(merged_), less);
+    for (std::size_t below = 4 * node; below < 4 * node + 4; ++below) {
+      const Node& n = nodes_[below];
+      if (isEmpty(n.box)) continue;
+      if (n.hullSize == kNoHull) return;
+      merged_.insert(merged_.end(), hull_.begin() + n.hullBegin,
+                     hull_.begin() + n.hullBegin + n.hullSize);
+    }
   }
+  std::sort(merged_.begin(), merged_.end(), less);
   merged_.erase(std::unique(merged_.begin(), merged_.end(),
                             [&](std::uint32_t l, std::uint32_t r) { return position(l) == position(r); }),
                 merged_.end());

@@ -32,7 +32,9 @@ void VertexBuffer::grow(std::size_t n) {
   std::size_t used = size();
   std::size_t capacity = this->capacity();
   if (capacity - used >= n) return;
-  while (capacity - used < n) capacity *= 2;
+  // Doubling for many small parts, but never more than the part needs: one
+  // part of n vertices takes 8n bytes, half its own bytes in the file.
+  capacity = std::max(2 * capacity, used + n);
   std::unique_ptr<PixelPoint[]> larger(new PixelPoint[capacity]);
   std::memcpy(larger.get(), begin, used * sizeof(PixelPoint));
   storage_ = std::move(larger);
