@@ -21,7 +21,8 @@ namespace quillmap {
 inline constexpr double kSimplifyTolerance = 0.8;
 inline constexpr std::int32_t kPathLineLimit = 200;
 
-// A growable array of pixel points that grows by doubling and never shrinks.
+// A growable array of pixel points that grows by doubling, or at once to
+// what a large part needs, and never shrinks.
 class VertexBuffer {
  public:
   VertexBuffer();

@@ -575,17 +575,23 @@ TEST(PathDataBuilder, SurvivesDifferencesBeyondThirtyTwoBits) {
   EXPECT_EQ(text.substr(0, 14), "M-2000000000 0");
 }
 
-TEST(PathDataBuilder, BufferGrowsByDoublingAndKeepsItsPoints) {
+// The buffer doubles for small growth, and takes no more than asked for a
+// large part: a part's pixels never take twice what they need.
+TEST(PathDataBuilder, BufferGrowsByDoublingOrToWhatAPartNeeds) {
   VertexBuffer buffer;
   EXPECT_EQ(buffer.capacity(), 1024u);
   for (std::int32_t i = 0; i < 1000; ++i) *buffer.end++ = {i, -i};
+  buffer.grow(500);
+  EXPECT_EQ(buffer.capacity(), 2048u);
   buffer.grow(3000);
-  EXPECT_EQ(buffer.capacity(), 4096u);
+  EXPECT_EQ(buffer.capacity(), 4000u);
   ASSERT_EQ(buffer.size(), 1000u);
   EXPECT_EQ(buffer.begin[999], (PixelPoint{999, -999}));
   buffer.clear();
   EXPECT_EQ(buffer.size(), 0u);
-  EXPECT_EQ(buffer.capacity(), 4096u);
+  EXPECT_EQ(buffer.capacity(), 4000u);
+  buffer.grow(4000);
+  EXPECT_EQ(buffer.capacity(), 4000u);
 }
 
 }  // namespace
