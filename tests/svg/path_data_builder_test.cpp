@@ -583,15 +583,15 @@ TEST(PathDataBuilder, BufferGrowsByDoublingOrToWhatAPartNeeds) {
   for (std::int32_t i = 0; i < 1000; ++i) *buffer.end++ = {i, -i};
   buffer.grow(500);
   EXPECT_EQ(buffer.capacity(), 2048u);
-  buffer.grow(3000);
-  EXPECT_EQ(buffer.capacity(), 4000u);
+  buffer.grow(5000);
+  EXPECT_EQ(buffer.capacity(), 6000u);
   ASSERT_EQ(buffer.size(), 1000u);
   EXPECT_EQ(buffer.begin[999], (PixelPoint{999, -999}));
   buffer.clear();
   EXPECT_EQ(buffer.size(), 0u);
-  EXPECT_EQ(buffer.capacity(), 4000u);
-  buffer.grow(4000);
-  EXPECT_EQ(buffer.capacity(), 4000u);
+  EXPECT_EQ(buffer.capacity(), 6000u);
+  buffer.grow(6000);
+  EXPECT_EQ(buffer.capacity(), 6000u);
 }
 
 }  // namespace
