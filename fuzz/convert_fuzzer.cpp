@@ -2,25 +2,37 @@
 // with libFuzzer it is a fuzz target; built without, `main` replays every
 // file of the folders it is given (the seed corpus and the saved crashers).
 //
-// The input is the main file as it stands. Its last byte picks the view
-// settings: bytes behind the header's file length are never read as
-// records, so the real files in the corpus stay valid seeds. Bytes between
-// the header's file length and the last three are an attribute table, read
-// with every attribute option when there are any.
+// An input is one of two kinds:
+// - A main file as it stands. Its last byte picks the view settings: bytes
+//   behind the header's file length are never read as records, so the real
+//   files in the corpus stay valid seeds. Bytes between the header's file
+//   length and the last three are an attribute table, read with every
+//   attribute option when there are any.
+// - A bundle: "QMFZ", five little-endian 32-bit lengths, then that many
+//   bytes of each of the options, the index (.shx), the table (.dbf), the
+//   .prj and the stylesheet, in that order, and the main file after them.
+//   A length of 0 is no such file. The options are arguments, one a line,
+//   read by the program's own command-line parser after -shp and -svg, so
+//   every option the program has is reached, new ones included.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/CommandLine.h"
 #include "diag/Diagnostics.h"
 #include "convert/Conversion.h"
 #include "shapefile/AttributeTable.h"
+#include "shapefile/ShapeIndex.h"
 #include "shapefile/ShapeLayout.h"
 #include "support/DocumentGrammar.h"
+#include "support/XmlCheck.h"
 #include "svg/BlockWriter.h"
 
 namespace {
@@ -76,36 +88,113 @@ void chooseAttributes(AttributeOptions& attributes, Bytes table) {
   attributes.classFields = {first};
 }
 
+constexpr std::string_view kBundleMagic = "QMFZ";
+constexpr std::size_t kSections = 5;  // options, .shx, .dbf, .prj, stylesheet
+constexpr std::size_t kMaxArguments = 64;
+
+struct Bundle {
+  Bytes sections[kSections];
+  Bytes mainFile;
+};
+
+// The sections of a bundle, each cut to what the input holds.
+Bundle readBundle(const std::uint8_t* data, std::size_t size) {
+  Bundle bundle;
+  std::size_t at = kBundleMagic.size() + 4 * kSections;
+  for (std::size_t i = 0; i < kSections; ++i) {
+    const std::uint8_t* p = data + kBundleMagic.size() + 4 * i;
+    const std::size_t length = std::size_t{p[0]} | std::size_t{p[1]} << 8 |
+                               std::size_t{p[2]} << 16 | std::size_t{p[3]} << 24;
+    const std::size_t taken = std::min(length, size - at);
+    bundle.sections[i] = Bytes(data + at, taken);
+    at += taken;
+  }
+  bundle.mainFile = Bytes(data + at, size - at);
+  return bundle;
+}
+
+bool isBundle(const std::uint8_t* data, std::size_t size) {
+  return size >= kBundleMagic.size() + 4 * kSections &&
+         std::string_view(reinterpret_cast<const char*>(data), kBundleMagic.size()) == kBundleMagic;
+}
+
+// The request the command line makes of the options section; false when the
+// parser refuses it (which it must do with a reason) or asks for the usage.
+bool requestFrom(Bytes options, ConversionRequest& request) {
+  std::vector<std::string> arguments{"quillmap", "-shp=fuzz.shp", "-svg=fuzz.svg"};
+  std::string line;
+  for (std::uint8_t byte : options) {
+    if (byte == '\n') {
+      if (!line.empty() && arguments.size() < kMaxArguments) arguments.push_back(line);
+      line.clear();
+    } else if (byte != 0) {
+      line.push_back(static_cast<char>(byte));
+    }
+  }
+  if (!line.empty() && arguments.size() < kMaxArguments) arguments.push_back(line);
+  std::vector<const char*> argv;
+  for (const std::string& a : arguments) argv.push_back(a.c_str());
+  CommandLine parsed = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+  // A value refused with its reason, or the usage text asked for (-h).
+  if (parsed.action != CommandLine::Action::Convert || !parsed.error.empty()) return false;
+  request = std::move(parsed.request);
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Diagnostics diagnostics(nullptr);
   ConversionRequest request;
-  request.input.derivePaths("fuzz.shp");
-  request.outputPath = "fuzz.svg";
-  chooseSettings(request.view, data, size);
-  MemoryBlockWriter writer;
   ConversionInputs inputs;
-  inputs.mainFile = Bytes(data, size);
-  inputs.table = tableOf(data, size);
-  if (!inputs.table.empty()) chooseAttributes(request.attributes, inputs.table);
+  std::optional<SpanIndexSource> index;
+  if (isBundle(data, size)) {
+    const Bundle bundle = readBundle(data, size);
+    if (!requestFrom(bundle.sections[0], request)) return 0;
+    if (!bundle.sections[1].empty()) inputs.index = &index.emplace(bundle.sections[1]);
+    inputs.table = bundle.sections[2];
+    if (!bundle.sections[3].empty()) inputs.coordinateSystem = bundle.sections[3];
+    inputs.stylesheet = std::string_view(reinterpret_cast<const char*>(bundle.sections[4].data()),
+                                         bundle.sections[4].size());
+    inputs.mainFile = bundle.mainFile;
+  } else {
+    request.input.derivePaths("fuzz.shp");
+    request.outputPath = "fuzz.svg";
+    chooseSettings(request.view, data, size);
+    inputs.mainFile = Bytes(data, size);
+    inputs.table = tableOf(data, size);
+    if (!inputs.table.empty()) chooseAttributes(request.attributes, inputs.table);
+  }
+  MemoryBlockWriter writer;
   const bool ok = convertShapefile(inputs, request, writer, diagnostics);
+  const bool plain = writer.bytes.find("<style") == std::string::npos &&
+                     writer.bytes.find("<metadata") == std::string::npos &&
+                     writer.bytes.find("<text") == std::string::npos;
 
   const std::string_view document = writer.bytes;
   if (!ok) {
     if (diagnostics.lastError().empty()) broken("a failed conversion without a reason");
     return 0;
   }
-  if (const std::string problem = testing::documentProblem(writer.bytes); !problem.empty()) {
-    broken(("the document does not parse: " + problem).c_str());
+  // Every document is well-formed XML in UTF-8; one of the plain form
+  // (no style element, legend or metadata) also keeps the converter's own
+  // grammar, element by element.
+  if (const std::string problem = testing::xmlProblem(writer.bytes); !problem.empty()) {
+    broken(("the document is not well-formed: " + problem).c_str());
+  }
+  if (plain) {
+    if (const std::string problem = testing::documentProblem(writer.bytes); !problem.empty()) {
+      broken(("the document does not parse: " + problem).c_str());
+    }
   }
   // Every element stands for at least 16 bytes of input (a point) and takes
   // at most about 51 characters, so the document cannot outgrow the input
   // by much more than a factor of 4: a larger one means a record written
   // more than once. A row's byte takes at most 6 characters (a character
   // reference), in an id, a class, a data attribute and a title, and a
-  // value's attribute name at most 20 more than the value's bytes.
-  if (document.size() > 4 * size + 1024 + 128 * inputs.table.size()) {
+  // value's attribute name at most 20 more than the value's bytes. The
+  // stylesheet and a legend come from the input too, in a small frame.
+  if (document.size() > 4 * size + 65536 + 128 * inputs.table.size()) {
     broken("the document is out of proportion to the input");
   }
   return 0;
