@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/ExitStatus.h"
@@ -245,9 +247,17 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     // One side alone sets that side; the other keeps the same scale.
     if (width) view.width = readOption(line, "width", *width);
     if (height) view.height = readOption(line, "height", *height);
+    // A side is a 32-bit number of pixels: a larger one would wrap.
+    for (auto [name, text, value] : {std::tuple{"width", width, view.width},
+                                     std::tuple{"height", height, view.height}}) {
+      if (text != nullptr && !(std::fabs(value) < kLargestSide + 1.0) && line.error.empty()) {
+        line.error = std::string("-") + name + "=" + *text + " is more pixels than a document can hold (" +
+                     std::to_string(static_cast<long long>(kLargestSide)) + " at most)";
+      }
+    }
   }
   readAttributeOptions(options, line);
-  if (!readMapOptions(options, line) || !themeProblem.empty()) {
+  if (!line.error.empty() || !readMapOptions(options, line) || !themeProblem.empty()) {
     if (line.error.empty()) line.error = themeProblem;
     line.action = CommandLine::Action::ShowUsage;
     line.exitStatus = kExitUsage;

@@ -39,6 +39,9 @@ struct ViewSettings {
   std::optional<double> margin;
 };
 
+// The largest side a document can have, in pixels.
+inline constexpr double kLargestSide = 2147483647;
+
 // SVG's default stroke-miterlimit: a sharp corner's mitred join reaches up
 // to this many half stroke widths beyond its vertex.
 inline constexpr double kMiterLimit = 4;

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Hostile inputs through the program itself: a damaged index that the walk
-# consults at every record, header lengths that cannot be right, inputs that
-# are not regular files, sizes the document cannot hold, and a part whose
-# every split is lopsided.
+# consults at every record, header lengths that cannot be right, sizes the
+# document cannot hold, and a part whose every split is lopsided.
 set -u
 quillmap=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,6 +46,25 @@ for words in 0 49 -1 -2147483648; do
       "$out/length$words.err" || fail "length $words: $(cat "$out/length$words.err")"
   [ "$(circles "$out/length.svg")" = 3 ] || fail "length $words: $(circles "$out/length.svg") circles, not 3"
 done
+
+# Sizes of 2^31 pixels or more, not a number or infinite: refused on the
+# command line (status 2) instead of wrapping to some other size.
+make length "$out/sized" 51
+for value in 2147483648 -3e9 1e300 inf nan; do
+  for side in width height; do
+    run "$side$value" 2 -shp="$out/sized" -svg="$out/sized.svg" -"$side=$value"
+    grep -q "^quillmap: -$side=$value is more pixels than a document can hold (2147483647 at most)$" \
+      "$out/$side$value.err" || fail "-$side=$value: $(cat "$out/$side$value.err")"
+  done
+done
+[ -e "$out/sized.svg" ] && fail "a refused size wrote a document"
+run sizedFits 0 -shp="$out/sized" -svg="$out/sized.svg" -width=2147483647.5
+
+# One polyline round and round five points, 200,000 vertices: every split is
+# lopsided; the tree of hulls keeps it to n log^2 n (it took minutes).
+make cycle "$out/cycle" 200000 5
+run cycle 0 -shp="$out/cycle" -svg="$out/cycle.svg" -width=500
+[ "$(tail -c 10 "$out/cycle.svg")" = "</g></svg>" ] || fail "cycle: no whole document"
 
 [ "$failed" = 0 ] && echo "ok   hostile inputs"
 exit $failed
