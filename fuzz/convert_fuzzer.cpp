@@ -148,7 +148,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ConversionRequest request;
   ConversionInputs inputs;
   std::optional<SpanIndexSource> index;
-  if (isBundle(data, size)) {
+  // The converter's own grammar knows the documents of the view and the
+  // attribute options; the bundles' options reach beyond it.
+  const bool plain = !isBundle(data, size);
+  if (!plain) {
     const Bundle bundle = readBundle(data, size);
     if (!requestFrom(bundle.sections[0], request)) return 0;
     if (!bundle.sections[1].empty()) inputs.index = &index.emplace(bundle.sections[1]);
@@ -167,18 +170,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   MemoryBlockWriter writer;
   const bool ok = convertShapefile(inputs, request, writer, diagnostics);
-  const bool plain = writer.bytes.find("<style") == std::string::npos &&
-                     writer.bytes.find("<metadata") == std::string::npos &&
-                     writer.bytes.find("<text") == std::string::npos;
 
   const std::string_view document = writer.bytes;
   if (!ok) {
     if (diagnostics.lastError().empty()) broken("a failed conversion without a reason");
     return 0;
   }
-  // Every document is well-formed XML in UTF-8; one of the plain form
-  // (no style element, legend or metadata) also keeps the converter's own
-  // grammar, element by element.
+  // Every document is well-formed XML in UTF-8; one of a plain input also
+  // keeps the converter's own grammar, element by element.
   if (const std::string problem = testing::xmlProblem(writer.bytes); !problem.empty()) {
     broken(("the document is not well-formed: " + problem).c_str());
   }
