@@ -369,6 +369,12 @@ void onBusError(int signal, siginfo_t* info, void*) {
   for (Guard& guard : guards) {
     const char* begin = guard.begin.load(std::memory_order_acquire);
     if (begin == nullptr || address < begin || address >= guard.end) continue;
+    // Several threads may fault at once: the first reports, the others wait
+    // for the process to end.
+    static std::atomic<bool> reporting{false};
+    if (reporting.exchange(true)) {
+      for (;;) ::pause();
+    }
     removeTemporary();
     writeAll(2, guard.message, guard.messageLength);
     writeAll(1, failedText, failedLength);

@@ -52,9 +52,9 @@ for target in "$same.shp" "$same.shx" "$same.dbf" "$out/same/link.svg" "$out/sam
 done
 only "$out/same" postgis_polygon.shp postgis_polygon.shx postgis_polygon.dbf link.svg hard.svg
 
-# A large input: 2000 polylines of 600 vertices (19 MB), a document of
+# A large input: 4000 polylines of 600 vertices (38 MB), a document of
 # several MB that takes a while to write.
-make walks "$out/big" 2000 600
+make walks "$out/big" 4000 600
 
 # 4. A file size limit, the signal for it left as it comes: the write fails
 # with the system's reason.
@@ -75,7 +75,8 @@ only "$out/limit" map.svg
 for signal in TERM INT HUP; do
   mkdir "$out/$signal"
   printf '%s' "$previous" >"$out/$signal/map.svg"
-  env --default-signal="$signal" "$quillmap" -shp="$out/big" -svg="$out/$signal/map.svg" >/dev/null 2>&1 &
+  env --default-signal="$signal" "$quillmap" -shp="$out/big" -svg="$out/$signal/map.svg" -threads=1 \
+    >/dev/null 2>&1 &
   pid=$!
   for _ in $(seq 1 2000); do
     part=$(find "$out/$signal" -name 'map.svg.*.tmp' -size +8k | head -1)

@@ -19,13 +19,14 @@ only() {
   have=$(ls -A "$1")
   [ "$have" = "map.svg" ] || fail "$1 holds: $(echo $have)"
 }
-# 2000 polylines of 600 vertices, 19 MB.
-python3 "$here/make_shapefile.py" walks "$out/pristine" 2000 600 || exit 1
+# 4000 polylines of 600 vertices, 38 MB.
+python3 "$here/make_shapefile.py" walks "$out/pristine" 4000 600 || exit 1
 
 # Starts a conversion of $1 into $2/map.svg and stops it as soon as its
 # temporary file holds part of the document; its process id is in $pid.
 start_and_stop() {
-  "$quillmap" -shp="$1" -svg="$2/map.svg" >"$2.out" 2>"$2.err" &
+  # One thread: several would end before the test could stop them.
+  "$quillmap" -shp="$1" -svg="$2/map.svg" -threads=1 >"$2.out" 2>"$2.err" &
   pid=$!
   local part=
   for _ in $(seq 1 2000); do
