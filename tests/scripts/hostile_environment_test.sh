@@ -19,6 +19,7 @@ chmod 755 "$out"
 failed=0
 fail() { echo "FAIL $*"; failed=1; }
 make() { python3 "$here/make_shapefile.py" "$@" || { echo "FAIL cannot make $*"; exit 1; }; }
+. "$here/stop_when_written.sh"
 previous="the previous document"
 # No file but the expected ones in a folder.
 only() {
@@ -28,6 +29,17 @@ only() {
   want=$(printf '%s\n' "$@" | sort)
   have=$(ls -A "$folder" | sort)
   [ "$have" = "$want" ] || fail "$folder holds: $(echo $have)"
+}
+
+# failed_cleanly NAME STATUS ERRORS MESSAGE FOLDER: the run ended with status
+# 1 and the one line MESSAGE in ERRORS, and FOLDER holds only its map.svg,
+# still the previous document.
+failed_cleanly() {
+  local name=$1 status=$2 errors=$3 message=$4 folder=$5
+  [ "$status" = 1 ] || fail "$name: exit status $status"
+  grep -qxF "$message" "$errors" || fail "$name: $(cat "$errors")"
+  [ "$(cat "$folder/map.svg")" = "$previous" ] || fail "$name: the target changed"
+  only "$folder" map.svg
 }
 
 cp "$fixture"/postgis_polygon.* "$out/"
@@ -61,12 +73,8 @@ make walks "$out/big" 4000 600
 mkdir "$out/limit"
 printf '%s' "$previous" >"$out/limit/map.svg"
 (ulimit -f 512; exec "$quillmap" -shp="$out/big" -svg="$out/limit/map.svg") >"$out/limit.out" 2>"$out/limit.err"
-status=$?
-[ "$status" = 1 ] || fail "file size limit: exit status $status"
-grep -q "^quillmap: cannot write '$out/limit/map.svg': File too large$" "$out/limit.err" ||
-  fail "file size limit: $(cat "$out/limit.err")"
-[ "$(cat "$out/limit/map.svg")" = "$previous" ] || fail "file size limit: the target changed"
-only "$out/limit" map.svg
+failed_cleanly "file size limit" $? "$out/limit.err" \
+  "quillmap: cannot write '$out/limit/map.svg': File too large" "$out/limit"
 
 # 5. TERM, INT and HUP while the document is written: the temporary file is
 # removed and the exit status is the signal's. The program is stopped as
@@ -78,14 +86,8 @@ for signal in TERM INT HUP; do
   env --default-signal="$signal" "$quillmap" -shp="$out/big" -svg="$out/$signal/map.svg" -threads=1 \
     >/dev/null 2>&1 &
   pid=$!
-  for _ in $(seq 1 2000); do
-    part=$(find "$out/$signal" -name 'map.svg.*.tmp' -size +8k | head -1)
-    [ -n "$part" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.005
-  done
-  kill -STOP "$pid" 2>/dev/null
-  [ -n "$part" ] || fail "$signal: the program ended before its temporary file had a part"
+  stop_when_written "$pid" "$out/$signal" ||
+    fail "$signal: the program ended before its temporary file had a part"
   kill -"$signal" "$pid"
   kill -CONT "$pid"
   wait "$pid" 2>/dev/null
@@ -134,12 +136,8 @@ if [ "$(id -u)" = 0 ]; then
 fi
 if [ "${as[0]:-}" != skip ]; then
   "${as[@]}" "$quillmap" -shp="$in" -svg="$out/modes/map.svg" >/dev/null 2>"$out/modes.err"
-  status=$?
-  [ "$status" = 1 ] || fail "read-only target: exit status $status"
-  grep -q "^quillmap: cannot create '$out/modes/map.svg': Permission denied$" "$out/modes.err" ||
-    fail "read-only target: $(cat "$out/modes.err")"
-  [ "$(cat "$out/modes/map.svg")" = "$previous" ] || fail "read-only target: it changed"
-  only "$out/modes" map.svg
+  failed_cleanly "read-only target" $? "$out/modes.err" \
+    "quillmap: cannot create '$out/modes/map.svg': Permission denied" "$out/modes"
 fi
 
 # 11. Output names of 243 to 255 bytes: the temporary name still fits.

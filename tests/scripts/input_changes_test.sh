@@ -13,6 +13,7 @@ out=$(mktemp -d "${PWD}/changes-XXXXXX")
 trap 'rm -rf "$out"' EXIT
 failed=0
 fail() { echo "FAIL $*"; failed=1; }
+. "$here/stop_when_written.sh"
 previous="the previous document"
 only() {
   local have
@@ -28,15 +29,7 @@ start_and_stop() {
   # One thread: several would end before the test could stop them.
   "$quillmap" -shp="$1" -svg="$2/map.svg" -threads=1 >"$2.out" 2>"$2.err" &
   pid=$!
-  local part=
-  for _ in $(seq 1 2000); do
-    part=$(find "$2" -name 'map.svg.*.tmp' -size +8k | head -1)
-    [ -n "$part" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.005
-  done
-  kill -STOP "$pid" 2>/dev/null
-  [ -n "$part" ] || fail "$2: the program ended before its temporary file had a part"
+  stop_when_written "$pid" "$2" || fail "$2: the program ended before its temporary file had a part"
 }
 
 # 2. Cut short in the middle of the walk: a failure with the reason, the
