@@ -65,6 +65,7 @@ int run(const ConversionRequest& request, std::ostream& out, std::ostream& err,
   // A document on standard output keeps it for itself: a pipe gets clean XML.
   const bool documentToOutput = platform::isStandardOutput(request.outputPath.c_str());
   std::ostream& resultStream = documentToOutput ? err : out;
+  platform::setFailedLine(report.quiet ? "" : "Conver shp to svg failed.\n", documentToOutput);
 
   Diagnostics diagnostics(&err);
   diagnostics.setQuiet(report.quiet);

@@ -124,6 +124,10 @@ bool mayWrite(const char* path);
 // process as they would have. `failedLine` is the result line written to
 // standard output when a guarded view fails.
 void prepareProcess(const char* failedLine);
+// The result line for a failure in a guarded view once the command line is
+// read: "" for none (quiet), on standard error when the document goes to
+// standard output.
+void setFailedLine(const char* line, bool toStandardError);
 // A read-only file view that another process may cut short while it is
 // read. A read past the file's new end then ends the process with status 1,
 // a line that says so on standard error and the temporary file removed,

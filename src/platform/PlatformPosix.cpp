@@ -340,6 +340,7 @@ struct Guard {
 Guard guards[kGuards];
 char failedText[128];
 std::size_t failedLength = 0;
+int failedStream = 1;
 
 void writeAll(int fd, const char* text, std::size_t length) {
   while (length > 0) {
@@ -377,7 +378,7 @@ void onBusError(int signal, siginfo_t* info, void*) {
     }
     removeTemporary();
     writeAll(2, guard.message, guard.messageLength);
-    writeAll(1, failedText, failedLength);
+    writeAll(failedStream, failedText, failedLength);
     ::_exit(1);
   }
   // Not a guarded view: the fault is what it is.
@@ -442,6 +443,14 @@ void prepareProcess(const char* failedLine) {
   bus.sa_flags = SA_SIGINFO;
   sigemptyset(&bus.sa_mask);
   ::sigaction(SIGBUS, &bus, nullptr);
+}
+
+void setFailedLine(const char* line, bool toStandardError) {
+  failedLength = 0;
+  failedStream = toStandardError ? 2 : 1;
+  const std::size_t length = std::min(std::strlen(line), sizeof failedText - 1);
+  std::memcpy(failedText, line, length);
+  failedLength = length;
 }
 
 void guardView(const void* begin, std::uint64_t size, const char* path) {

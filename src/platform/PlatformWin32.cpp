@@ -322,6 +322,9 @@ bool mayWrite(const char* path) {
 // opens, and there is no file size limit signal.
 void prepareProcess(const char*) { SetConsoleCtrlHandler(onConsoleEnd, TRUE); }
 
+// Guarded views fail on POSIX systems only.
+void setFailedLine(const char*, bool) {}
+
 // Windows refuses to shorten a file that has a mapped view.
 void guardView(const void*, std::uint64_t, const char*) {}
 void unguardView(const void*) {}

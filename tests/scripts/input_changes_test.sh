@@ -52,6 +52,27 @@ for size in 1000000 150; do
   only "$out/cut$size"
 done
 
+# The same with the document on standard output: the result line goes to
+# standard error, and nothing is added to what was written.
+mkdir "$out/piped"
+cp "$out/pristine.shp" "$out/cut.shp"
+"$quillmap" -shp="$out/cut.shp" -svg=- -threads=1 >"$out/piped/map.svg" 2>"$out/piped.err" &
+pid=$!
+for _ in $(seq 1 2000); do
+  [ "$(stat -c %s "$out/piped/map.svg")" -gt 8192 ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.005
+done
+kill -STOP "$pid" 2>/dev/null
+truncate -s 1000000 "$out/cut.shp"
+kill -CONT "$pid"
+wait "$pid"
+status=$?
+[ "$status" = 1 ] || fail "piped: exit status $status"
+grep -qx "quillmap: '$out/cut.shp' changed while it was read: it was cut short" "$out/piped.err" &&
+  grep -qx "Conver shp to svg failed." "$out/piped.err" || fail "piped: $(cat "$out/piped.err")"
+grep -q "Conver" "$out/piped/map.svg" && fail "piped: the result line went into the document"
+
 # 3. Rewritten in place while it is read, five times over: no crash, and
 # either a whole document or a failure with a reason.
 for run in 1 2 3 4 5; do
