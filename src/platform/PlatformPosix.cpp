@@ -341,6 +341,7 @@ Guard guards[kGuards];
 char failedText[128];
 std::size_t failedLength = 0;
 int failedStream = 1;
+bool outputClosedAtStart = false;
 
 void writeAll(int fd, const char* text, std::size_t length) {
   while (length > 0) {
@@ -423,8 +424,11 @@ void prepareProcess(const char* failedLine) {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
       ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);  // takes the lowest free number: fd
+      if (fd == 1) outputClosedAtStart = true;
     }
   }
+  // A reader that goes away early is a write error, not a signal.
+  ::signal(SIGPIPE, SIG_IGN);
   failedLength = std::min(std::strlen(failedLine), sizeof failedText - 1);
   std::memcpy(failedText, failedLine, failedLength);
   ::signal(SIGXFSZ, SIG_IGN);
@@ -544,6 +548,12 @@ bool isStandardOutput(const char* path) {
 }
 
 Handle openStandardOutput() {
+  // Closed when the program started: it is the null device now, and a
+  // document sent there would be lost without a word.
+  if (outputClosedAtStart) {
+    errno = EBADF;
+    return kNoHandle;
+  }
   const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
   return fd < 0 ? kNoHandle : fromDescriptor(fd);
 }

@@ -112,6 +112,23 @@ for closed in '2>&-' '>&- 2>&-' '<&- >&- 2>&-'; do
   fi
 done
 
+# The document on standard output: closed at start, a full disk, a reader
+# that stops early. Each is a failure with its reason, status 1.
+"$quillmap" -shp="$out/big" -svg=- >&- 2>"$out/stdout.err"
+status=$?
+[ "$status" = 1 ] && grep -qx "quillmap: cannot create '-': Bad file descriptor" "$out/stdout.err" ||
+  fail "standard output closed: status $status: $(cat "$out/stdout.err")"
+if [ -w /dev/full ]; then
+  "$quillmap" -shp="$out/big" -svg=- >/dev/full 2>"$out/stdout.err"
+  status=$?
+  [ "$status" = 1 ] && grep -qx "quillmap: cannot write '-': No space left on device" "$out/stdout.err" ||
+    fail "standard output full: status $status: $(cat "$out/stdout.err")"
+fi
+"$quillmap" -shp="$out/big" -svg=- 2>"$out/stdout.err" | head -c 100 >/dev/null
+status=${PIPESTATUS[0]}
+[ "$status" = 1 ] && grep -qx "quillmap: cannot write '-': Broken pipe" "$out/stdout.err" ||
+  fail "reader stops early: status $status: $(cat "$out/stdout.err")"
+
 # 10. A replaced document keeps its mode, and its owner and group where the
 # process may change them; a document the user may not write is refused.
 mkdir "$out/modes"
