@@ -136,9 +136,11 @@ std::string shown(double value) {
   return std::string(text, writeGeneral6(text, value));
 }
 
-// The bounds that one record adds to the projected map.
+// The bounds that one record adds to the projected map: MapBounds, or
+// RangeBounds for a batch of records.
+template <class Bounds>
 void surveyRecord(const ShapeRecord& record, MapGeometry& geometry, std::vector<GeoPoint>& points,
-                  PartList& parts, MapBounds& bounds) {
+                  PartList& parts, Bounds& bounds) {
   const std::optional<std::int32_t> type = shapeType(record);
   if (!type) return;
   GeoPoint mapped;
@@ -333,6 +335,36 @@ void renderInDrawingOrder(RecordWalker& walker, RecordRenderer& renderer, BlockW
   }
 }
 
+// What a walk surveying records keeps from record to record.
+struct RecordSurveyor {
+  explicit RecordSurveyor(const MapSettings& map) : geometry(map) {}
+  MapGeometry geometry;
+  std::vector<GeoPoint> points;
+  PartList parts;
+  NullWarningSink quiet;  // the drawing pass tells of damaged records
+};
+
+void surveyInBatches(const ConversionInputs& inputs, const MapSettings& map, const BatchPlan& plan,
+                     PageReleaser& pages, MapBounds& bounds) {
+  std::vector<std::unique_ptr<RecordSurveyor>> surveyors(plan.threads);
+  forEachRecordBatch<RangeBounds>(
+      BatchInput{inputs.mainFile, inputs.index}, plan,
+      [&](BatchContext& context, RangeBounds& range) {
+        std::unique_ptr<RecordSurveyor>& surveyor = surveyors[context.worker()];
+        if (!surveyor) surveyor = std::make_unique<RecordSurveyor>(map);
+        range = {};
+        BatchWalker walker(inputs.mainFile, surveyor->quiet, inputs.index, context.batch());
+        ShapeRecord record;
+        while (walker.next(record) && !context.stopped()) {
+          surveyRecord(record, surveyor->geometry, surveyor->points, surveyor->parts, range);
+        }
+      },
+      [&](const RecordBatch& batch, const RangeBounds& range) {
+        bounds.append(range);
+        if (batch.end != UINT64_MAX) pages.passed(batch.end);
+      });
+}
+
 }  // namespace
 
 std::optional<MapSettings> resolveMapSettings(const ConversionInputs& inputs,
@@ -395,20 +427,21 @@ RecordSurvey surveyRecords(const ConversionInputs& inputs, const ConversionReque
   auto toWorld = [](const MapBounds& b) { return WorldBounds{b.xMin, b.yMin, b.xMax, b.yMax}; };
   if (request.map.bbox) return {toWorld(projectedBoxBounds(*request.map.bbox, map.projection))};
 
-  // The projected records, one pass over the mapping. Each record adds to
-  // the bounds on its own, so ranges of records can be surveyed apart and
-  // their bounds merged.
-  MapGeometry geometry(map);
-  std::vector<GeoPoint> points;
-  PartList parts;
+  // The projected records, one pass over the mapping; on several threads,
+  // batches of records surveyed apart and appended in record order.
   MapBounds bounds;
-  NullWarningSink quiet;
-  RecordWalker walker(inputs.mainFile, quiet, inputs.index);
   PageReleaser pages(inputs.mainFile, inputs.mainFileMapped);  // memory stays flat here too
-  ShapeRecord record;
-  while (walker.next(record)) {
-    surveyRecord(record, geometry, points, parts, bounds);
-    pages.passed(record.offset);
+  const std::uint64_t size = inputs.mainFile.size();
+  if (const unsigned threads = threadsFor(request.run.threads, size); threads > 1) {
+    surveyInBatches(inputs, map, planBatches(threads, size), pages, bounds);
+  } else {
+    RecordSurveyor surveyor(map);
+    RecordWalker walker(inputs.mainFile, surveyor.quiet, inputs.index);
+    ShapeRecord record;
+    while (walker.next(record)) {
+      surveyRecord(record, surveyor.geometry, surveyor.points, surveyor.parts, bounds);
+      pages.passed(record.offset);
+    }
   }
   if (bounds.empty) {
     bounds = projectedBoxBounds({box.xMin, box.yMin, box.xMax, box.yMax}, map.projection);

@@ -1,6 +1,7 @@
 #include "geometry/MapGeometry.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillmap {
 
@@ -24,10 +25,50 @@ void MapBounds::add(GeoPoint p) {
   yMax = std::max(yMax, p.y);
 }
 
-void MapBounds::merge(const MapBounds& other) {
-  if (other.empty) return;
-  add({other.xMin, other.yMin});
-  add({other.xMax, other.yMax});
+void MapBounds::append(const RangeBounds& range) {
+  if (range.empty) return;
+  if (empty) {
+    // A first NaN sticks: it compares false with whatever comes after it.
+    xMin = std::isnan(range.first.x) ? range.first.x : range.x.min;
+    xMax = std::isnan(range.first.x) ? range.first.x : range.x.max;
+    yMin = std::isnan(range.first.y) ? range.first.y : range.y.min;
+    yMax = std::isnan(range.first.y) ? range.first.y : range.y.max;
+    empty = false;
+    return;
+  }
+  // The same comparisons as add: NaN bounds stay, and ties keep the earlier value.
+  if (range.x.any) {
+    xMin = std::min(xMin, range.x.min);
+    xMax = std::max(xMax, range.x.max);
+  }
+  if (range.y.any) {
+    yMin = std::min(yMin, range.y.min);
+    yMax = std::max(yMax, range.y.max);
+  }
+}
+
+namespace {
+
+void addToAxis(RangeBounds::Axis& axis, double v) {
+  if (std::isnan(v)) return;
+  if (!axis.any) {
+    axis.min = axis.max = v;
+    axis.any = true;
+    return;
+  }
+  axis.min = std::min(axis.min, v);
+  axis.max = std::max(axis.max, v);
+}
+
+}  // namespace
+
+void RangeBounds::add(GeoPoint p) {
+  if (empty) {
+    first = p;
+    empty = false;
+  }
+  addToAxis(x, p.x);
+  addToAxis(y, p.y);
 }
 
 void MapGeometry::addPart(std::span<const GeoPoint> part, bool ring, bool clipToBox,

@@ -19,7 +19,11 @@ struct MapSettings {
   std::optional<GeoBox> clip;  // the zoom box, in the input's units
 };
 
-// The bounds of projected points; bounds of separate ranges merge.
+struct RangeBounds;
+
+// The bounds of projected points, in the order they come: of equal values
+// (0 and -0) the first stays, and a NaN as the first value of a coordinate
+// stays, later ones are passed over.
 struct MapBounds {
   double xMin = 0;
   double yMin = 0;
@@ -28,7 +32,25 @@ struct MapBounds {
   bool empty = true;
 
   void add(GeoPoint p);
-  void merge(const MapBounds& other);
+  // Adds the points of a range that comes after every point added so far:
+  // the very bits that adding its points one by one gives.
+  void append(const RangeBounds& range);
+};
+
+// The bounds of one range of points, kept apart so that ranges surveyed on
+// their own append in order to what one pass over them all gives.
+struct RangeBounds {
+  struct Axis {
+    double min = 0;
+    double max = 0;
+    bool any = false;  // a value that is not NaN
+  };
+  GeoPoint first;  // the range's first point, NaN or not
+  Axis x;          // over the values that are not NaN
+  Axis y;
+  bool empty = true;
+
+  void add(GeoPoint p);
 };
 
 class MapGeometry {

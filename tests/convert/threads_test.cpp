@@ -1,9 +1,11 @@
 // The document and the warnings are the same bytes whatever the number of
-// threads: over every real fixture and over made files that bring every
-// warning, the walk's resyncs and a record too large to keep in memory.
+// threads: over every real fixture, as it is and projected, and over made
+// files that bring every warning, the walk's resyncs, a record too large
+// to keep in memory and projected bounds that NaN and -0 put to the test.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,10 +31,11 @@ struct Output {
 };
 
 Output convert(const std::vector<std::uint8_t>& shp, const std::vector<std::uint8_t>* shx,
-               unsigned threads, const ViewSettings& view = {}) {
+               unsigned threads, const ViewSettings& view = {}, const MapRequest& map = {}) {
   std::ostringstream errors;
   Diagnostics diagnostics(&errors);
   ConversionRequest request = testing::requestFor(view);
+  request.map = map;
   request.run.threads = threads;
   std::optional<SpanIndexSource> index;
   if (shx) index.emplace(Bytes(shx->data(), shx->size()));
@@ -49,10 +52,11 @@ std::vector<std::uint8_t> bytesOf(const std::filesystem::path& path) {
 }
 
 void expectSameForEveryThreadCount(const std::string& name, const std::vector<std::uint8_t>& shp,
-                                   const std::vector<std::uint8_t>* shx, const ViewSettings& view) {
-  const Output one = convert(shp, shx, 1, view);
+                                   const std::vector<std::uint8_t>* shx, const ViewSettings& view,
+                                   const MapRequest& map = {}) {
+  const Output one = convert(shp, shx, 1, view, map);
   for (unsigned threads : {2u, 7u, 16u, 0u}) {
-    const Output many = convert(shp, shx, threads, view);
+    const Output many = convert(shp, shx, threads, view, map);
     EXPECT_EQ(many.ok, one.ok) << name << ", " << threads << " threads";
     EXPECT_TRUE(many.document == one.document) << name << ", " << threads << " threads";
     EXPECT_EQ(many.errors, one.errors) << name << ", " << threads << " threads";
@@ -73,8 +77,14 @@ TEST(Threads, EveryRealFixtureGivesTheSameBytes) {
       if (std::filesystem::exists(shxPath)) shx = bytesOf(shxPath);
       ViewSettings view;
       view.width = 600;
-      expectSameForEveryThreadCount(entry.path().filename().string(), shp,
-                                    shx.empty() ? nullptr : &shx, view);
+      // Projected, the bounds come from a pass over the records first.
+      for (ProjectionKind kind : {ProjectionKind::None, ProjectionKind::EqualEarth, ProjectionKind::Albers}) {
+        MapRequest map;
+        map.projection.kind = kind;
+        expectSameForEveryThreadCount(entry.path().filename().string() + " projection " +
+                                          std::to_string(static_cast<int>(kind)),
+                                      shp, shx.empty() ? nullptr : &shx, view, map);
+      }
       ++files;
     }
   }
@@ -134,6 +144,28 @@ TEST(Threads, ARecordLargerThanABatchKeeps) {
   const Output one = convert(shp, nullptr, 1, view);
   EXPECT_GT(one.document.size(), std::size_t{5} << 20);  // beyond the 4 MB a batch keeps
   expectSameForEveryThreadCount("one large record", shp, nullptr, view);
+}
+
+// Degrees over more than the 4 MB the default keeps on one thread, so that
+// the default runs in batches too. Each record begins with a NaN, which the
+// bounds of a whole pass skip; the farthest points come last, and the
+// bounds meet -0 and 0 on the left and at the bottom.
+TEST(Threads, ProjectedBoundsOfALargeFile) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  ShapefileBuilder b;
+  b.point(0.0, -0.0);
+  for (int i = 0; i < 90000; ++i) {
+    const double x = (i % 2 == 0 ? -0.0 : 0.0), y = (i % 3 == 0 ? 0.0 : -0.0);
+    const double far = 1 + 170.0 * i / 90000;
+    b.multiPoint({{nan, y}, {x, nan}, {far, far / 2}, {x, y}});
+  }
+  const std::vector<std::uint8_t> shp = b.bytes();
+  ASSERT_GT(shp.size(), std::size_t{4} << 20);
+  MapRequest map;
+  map.projection.kind = ProjectionKind::EqualEarth;
+  const Output one = convert(shp, nullptr, 1, {}, map);
+  ASSERT_TRUE(one.ok) << one.errors;
+  expectSameForEveryThreadCount("large projected", shp, nullptr, {}, map);
 }
 
 }  // namespace
