@@ -2,7 +2,7 @@
 """Writes synthetic shapefiles (.shp, .shx and a .dbf) for the program
 benchmark.
 
-    make_data.py KIND OUT_BASE RECORDS [VERTICES] [SEED]
+    make_data.py [--degrees] KIND OUT_BASE RECORDS [VERTICES] [SEED]
 
 KIND is points (one point a record), lines (random walks of VERTICES
 vertices, 400-unit normal steps, from random starts in a square of 10^6
@@ -10,7 +10,9 @@ units) or polygons (star-shaped closed rings of VERTICES vertices around
 random centres). Records are written in chunks, so a file of any size needs
 little memory. The table has the fields id (N 10), name (C 24, "feature
 N"), kind (C 8, one of five words) and value (N 14.4, a random number), so
-that the attribute options have text and numbers to read.
+that the attribute options have text and numbers to read. --degrees puts
+the square onto longitudes -170 to 170 and latitudes -75 to 75, for the
+projections.
 """
 
 import struct
@@ -94,7 +96,11 @@ def dbf_rows(rng, ids):
     return rows
 
 
-def write(kind, base, records, vertices, seed):
+def to_degrees(x, y):
+    return -170 + 340 * x / EXTENT, -75 + 150 * y / EXTENT
+
+
+def write(kind, base, records, vertices, seed, degrees=False):
     rng = np.random.default_rng(seed)
     if kind == "points":
         dtype, shape_type = POINT_DTYPE, 1
@@ -118,11 +124,15 @@ def write(kind, base, records, vertices, seed):
             if kind == "points":
                 x = rng.uniform(0, EXTENT, count)
                 y = rng.uniform(0, EXTENT, count)
+                if degrees:
+                    x, y = to_degrees(x, y)
                 chunk["x"], chunk["y"] = x, y
                 low = (x.min(), y.min())
                 high = (x.max(), y.max())
             else:
                 xy = (line_chunk if kind == "lines" else polygon_chunk)(rng, count, vertices)
+                if degrees:
+                    xy[..., 0], xy[..., 1] = to_degrees(xy[..., 0], xy[..., 1])
                 chunk["xy"] = xy
                 chunk["box"][:, 0:2] = xy.min(axis=1)
                 chunk["box"][:, 2:4] = xy.max(axis=1)
@@ -147,8 +157,11 @@ def write(kind, base, records, vertices, seed):
 
 
 if __name__ == "__main__":
+    degrees = len(sys.argv) > 1 and sys.argv[1] == "--degrees"
+    if degrees:
+        del sys.argv[1]
     if len(sys.argv) < 4:
         sys.exit(__doc__)
     write(sys.argv[1], sys.argv[2], int(sys.argv[3]),
           int(sys.argv[4]) if len(sys.argv) > 4 else 50,
-          int(sys.argv[5]) if len(sys.argv) > 5 else 1)
+          int(sys.argv[5]) if len(sys.argv) > 5 else 1, degrees)
