@@ -38,8 +38,14 @@ std::string_view nearestName(std::string_view name, std::span<const std::string_
   std::string_view nearest;
   std::size_t nearestDistance = 0;
   for (std::string_view candidate : candidates) {
-    const std::size_t distance = editDistance(name, candidate);
     const std::size_t allowed = std::max(name.size(), candidate.size()) / 3;
+    // The distance is at least the difference in length; skipping those
+    // keeps a very long unknown name from costing its length times every
+    // known name's.
+    const std::size_t longer = std::max(name.size(), candidate.size());
+    const std::size_t shorter = std::min(name.size(), candidate.size());
+    if (longer - shorter > allowed) continue;
+    const std::size_t distance = editDistance(name, candidate);
     if (distance > allowed) continue;
     if (nearest.empty() || distance < nearestDistance) {
       nearest = candidate;

@@ -40,6 +40,9 @@ TEST(NearestName, SuggestsOnlyLikelyTypos) {
       {"hieght", "height"},       {"x", ""},                   {"hh", ""},  // too short for advice
       {"color", ""},              {"fill", ""},                {"banana", ""},
       {"", ""},
+      // The length alone may use up the allowed edits, on either side.
+      {"widthxx", "width"},       {"widthxxx", ""},            {"strokewid", "strokewidth"},
+      {"strokew", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(nearestName(c.typed, names), c.nearest) << c.typed;
 }
