@@ -34,9 +34,6 @@ void simplifyShape(benchmark::State& state, const shapes::Shape& shape) {
 
 const bool registered = [] {
   for (const shapes::Shape& shape : shapes::worstCases()) {
-    // Differences beyond 32 bits take the floating-point scan, which the
-    // tree does not serve: quadratic for this shape, minutes at 10^6.
-    if (shape.name == "wideZigzag") continue;
     benchmark::RegisterBenchmark(("BM_Simplify/" + shape.name).c_str(),
                                  [shape](benchmark::State& state) { simplifyShape(state, shape); })
         ->Arg(100000)

@@ -72,4 +72,47 @@ struct ExactChord {
   double length;
 };
 
+// The same three cases in floating point, for runs whose differences pass
+// 32 bits. Each product rounds, so the values are not monotone in any
+// integer; bounds carry kMargin instead.
+struct WideChord {
+  WideChord(PixelPoint from, PixelPoint to)
+      : a(from), b(to), abx(double(to.x) - from.x), aby(double(to.y) - from.y),
+        abLength(std::sqrt(abx * abx + aby * aby)) {}
+
+  double distance(std::int32_t x, std::int32_t y) const {
+    const double apx = double(x) - a.x;
+    const double apy = double(y) - a.y;
+    const double bpx = double(x) - b.x;
+    const double bpy = double(y) - b.y;
+    if (abLength == 0 || apx * abx + apy * aby < 0) return std::sqrt(apx * apx + apy * apy);
+    if (bpx * abx + bpy * aby > 0) return std::sqrt(bpx * bpx + bpy * bpy);
+    return std::fabs(abx * apy - aby * apx) / abLength;
+  }
+
+  // How far distance() may stray from the true distance to the segment. The
+  // differences are exact and below 2^33, so each form errs by a few units
+  // of 2^-53 times 2^33, about 2^-18 in all; a side test that rounds the
+  // wrong way only happens within that much of the end's perpendicular,
+  // where the forms agree to as little. The margin covers a point's error
+  // and a corner's, with room to spare.
+  static constexpr double kMargin = 1.0 / 1024;
+
+  // No point of the box computes farther than this: the true distance is
+  // convex, so it is largest at a corner.
+  double bound(const PixelRect& box) const {
+    double d = 0;
+    for (std::int32_t x : {box.minX, box.maxX}) {
+      for (std::int32_t y : {box.minY, box.maxY}) d = std::max(d, distance(x, y));
+    }
+    return d + kMargin;
+  }
+
+  PixelPoint a;
+  PixelPoint b;
+  double abx;
+  double aby;
+  double abLength;
+};
+
 }  // namespace quillmap

@@ -77,14 +77,26 @@ std::int64_t squaredBelow(std::int64_t cross, std::int64_t lengthSquared) {
   return static_cast<std::int64_t>(std::min<std::uint64_t>(k, INT64_MAX));
 }
 
+// Whether l1 * l2 > r1 * r2, for factors below 2^33 in magnitude.
+bool productGreater(std::int64_t l1, std::int64_t l2, std::int64_t r1, std::int64_t r2) {
+  auto sign = [](std::int64_t v) { return (v > 0) - (v < 0); };
+  const int left = sign(l1) * sign(l2);
+  const int right = sign(r1) * sign(r2);
+  if (left != right || left == 0) return left > right;
+  const Wide l = multiply(static_cast<std::uint64_t>(std::llabs(l1)), static_cast<std::uint64_t>(std::llabs(l2)));
+  const Wide r = multiply(static_cast<std::uint64_t>(std::llabs(r1)), static_cast<std::uint64_t>(std::llabs(r2)));
+  return left > 0 ? r < l : l < r;
+}
+
 bool byPosition(const PixelPoint& l, const PixelPoint& r) {
   return l.x != r.x ? l.x < r.x : l.y < r.y;
 }
 
 }  // namespace
 
-void FarthestPointTree::build(PixelPoint* first, std::size_t count) {
+void FarthestPointTree::build(PixelPoint* first, std::size_t count, bool exact) {
   base_ = first;
+  exact_ = exact;
   count_ = count;
   const std::size_t leaves = (count + kLeafPoints - 1) / kLeafPoints;
   treeLeaves_ = 1;
@@ -142,9 +154,11 @@ void FarthestPointTree::buildHull(std::size_t node) {
   // Andrew's monotone chain; collinear points are not corners.
   auto turnsLeft = [&](std::uint32_t o, std::uint32_t a, std::uint32_t b) {
     const PixelPoint po = position(o), pa = position(a), pb = position(b);
-    return (std::int64_t{pa.x} - po.x) * (std::int64_t{pb.y} - po.y) -
-               (std::int64_t{pa.y} - po.y) * (std::int64_t{pb.x} - po.x) >
-           0;
+    const std::int64_t ax = std::int64_t{pa.x} - po.x, ay = std::int64_t{pa.y} - po.y;
+    const std::int64_t bx = std::int64_t{pb.x} - po.x, by = std::int64_t{pb.y} - po.y;
+    // Differences past 32 bits make products past 64.
+    if (!exact_) return productGreater(ax, by, ay, bx);
+    return ax * by - ay * bx > 0;
   };
   chain_.clear();
   if (merged_.size() <= 2) {
@@ -212,11 +226,30 @@ double FarthestPointTree::hullBound(const ExactChord& chord, const Node& node) c
   return bound;
 }
 
+double FarthestPointTree::hullBound(const WideChord& chord, const Node& node) const {
+  // The true distance is convex: no point of the hull is farther than its
+  // farthest corner.
+  const std::uint32_t* corner = hull_.data() + node.hullBegin;
+  double bound = 0;
+  for (std::uint32_t k = 0; k < node.hullSize; ++k) {
+    const PixelPoint p = base_[corner[k]];
+    bound = std::max(bound, chord.distance(p.x, p.y));
+  }
+  return bound + WideChord::kMargin;
+}
+
 ChordFarthest FarthestPointTree::farthest(PixelPoint* first, PixelPoint* last) {
+  if (exact_) return search(ExactChord(*first, *last), first, last);
+  return search(WideChord(*first, *last), first, last);
+}
+
+template <class Chord>
+ChordFarthest FarthestPointTree::search(const Chord& chord, PixelPoint* first, PixelPoint* last) {
   // The nodes are searched farthest bound first. A candidate wins when it
   // is farther than the best so far, or as far and earlier: what the scan of
-  // every candidate in order returns.
-  const ExactChord chord(*first, *last);
+  // every candidate in order returns. Every bound is at least the distance
+  // of each point below it, so a node is passed over only when none of its
+  // points could win.
   const std::size_t lo = static_cast<std::size_t>(first + 1 - base_);
   const std::size_t hi = static_cast<std::size_t>(last - base_);
   ChordFarthest best;

@@ -25,9 +25,10 @@ struct ChordFarthest {
 
 class FarthestPointTree {
  public:
-  // Builds the tree over points [first, first + count). Every coordinate
-  // difference among them must fit 32 bits (ExactChord's condition).
-  void build(PixelPoint* first, std::size_t count);
+  // Builds the tree over points [first, first + count). `exact` when every
+  // coordinate difference among them fits 32 bits (ExactChord's condition);
+  // otherwise distances are WideChord's.
+  void build(PixelPoint* first, std::size_t count, bool exact = true);
 
   // The candidate strictly between `first` and `last` (both in the built
   // run) farthest from the segment first-last, the earliest of equals: the
@@ -54,9 +55,13 @@ class FarthestPointTree {
 
   void buildHull(std::size_t node);
   double hullBound(const ExactChord& chord, const Node& node) const;
+  double hullBound(const WideChord& chord, const Node& node) const;
+  template <class Chord>
+  ChordFarthest search(const Chord& chord, PixelPoint* first, PixelPoint* last);
 
   PixelPoint* base_ = nullptr;
   std::size_t count_ = 0;
+  bool exact_ = true;
   std::size_t treeLeaves_ = 0;
   std::vector<Node> nodes_;
   std::vector<std::uint32_t> hull_;     // each node's corners, sorted by x then y

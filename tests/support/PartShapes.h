@@ -3,6 +3,7 @@
 // with the plain scan, and for the benchmarks that measure their growth.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -100,6 +101,23 @@ inline std::vector<PixelPoint> wideZigzag(std::size_t n) {
     const std::int32_t y = i % 2 == 0 ? 2000000000 : -2000000000;
     points[i] = {static_cast<std::int32_t>(i) - 1000000000 + (i % 3 == 0 ? 7 : 0), y};
   }
+  return points;
+}
+
+// `points` stretched over the whole 32-bit range on each axis that moves:
+// the same shape with differences beyond 2^31.
+inline std::vector<PixelPoint> widened(std::vector<PixelPoint> points) {
+  std::int64_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
+  for (const PixelPoint& p : points) {
+    minX = std::min<std::int64_t>(minX, p.x), maxX = std::max<std::int64_t>(maxX, p.x);
+    minY = std::min<std::int64_t>(minY, p.y), maxY = std::max<std::int64_t>(maxY, p.y);
+  }
+  auto stretch = [](std::int32_t v, std::int64_t low, std::int64_t high) {
+    if (high == low) return v;
+    const std::int64_t k = 4294967295LL / (high - low);
+    return static_cast<std::int32_t>(INT32_MIN + (v - low) * k);
+  };
+  for (PixelPoint& p : points) p = {stretch(p.x, minX, maxX), stretch(p.y, minY, maxY)};
   return points;
 }
 

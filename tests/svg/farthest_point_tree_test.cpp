@@ -15,14 +15,21 @@
 namespace quillmap {
 namespace {
 
-ChordFarthest scan(PixelPoint* first, PixelPoint* last) {
-  const ExactChord chord(*first, *last);
+template <class Chord>
+ChordFarthest scanWith(PixelPoint* first, PixelPoint* last) {
+  const Chord chord(*first, *last);
   ChordFarthest best;
   for (PixelPoint* p = first + 1; p < last; ++p) {
     const double d = chord.distance(p->x, p->y);
     if (d > best.distance) best = {d, p};
   }
   return best;
+}
+
+bool exactRun = true;  // the arithmetic of the run under test
+
+ChordFarthest scan(PixelPoint* first, PixelPoint* last) {
+  return exactRun ? scanWith<ExactChord>(first, last) : scanWith<WideChord>(first, last);
 }
 
 bool fits32Bits(const std::vector<PixelPoint>& run) {
@@ -41,36 +48,41 @@ void expectSame(FarthestPointTree& tree, PixelPoint* a, PixelPoint* b, PixelPoin
   ASSERT_EQ(actual.distance, expected.distance);
 }
 
+// Each shape as made, and stretched past 2^31 pixels, where the distance
+// is taken in floating point and the tree's bounds carry a margin.
 TEST(FarthestPointTree, PicksThePointTheScanPicks) {
   std::mt19937 random(5);
   for (const shapes::Shape& shape : shapes::worstCases()) {
     for (std::size_t n : {std::size_t{3}, std::size_t{70}, std::size_t{3000}}) {
-      std::vector<PixelPoint> run = shape.make(n);
-      if (!fits32Bits(run)) continue;
-      SCOPED_TRACE(shape.name + " of " + std::to_string(n));
-      FarthestPointTree tree;
-      tree.build(run.data(), run.size());
-      PixelPoint* base = run.data();
-      // The stretches of a subdivision at a tolerance of 0.8 and of 50.
-      for (double tolerance : {0.8, 50.0}) {
-        std::vector<std::pair<PixelPoint*, PixelPoint*>> pending{{base, base + n - 1}};
-        while (!pending.empty()) {
-          auto [a, b] = pending.back();
-          pending.pop_back();
-          if (b - a < 2) continue;
-          ASSERT_NO_FATAL_FAILURE(expectSame(tree, a, b, base));
-          const ChordFarthest far = scan(a, b);
-          if (far.distance >= tolerance) {
-            pending.emplace_back(far.point, b);
-            pending.emplace_back(a, far.point);
+      for (bool wide : {false, true}) {
+        std::vector<PixelPoint> run = wide ? shapes::widened(shape.make(n)) : shape.make(n);
+        exactRun = fits32Bits(run);
+        if (wide && exactRun) continue;  // a run of one place stays narrow
+        SCOPED_TRACE(shape.name + (wide ? " widened" : "") + " of " + std::to_string(n));
+        FarthestPointTree tree;
+        tree.build(run.data(), run.size(), exactRun);
+        PixelPoint* base = run.data();
+        // The stretches of a subdivision at a tolerance of 0.8 and of 50.
+        for (double tolerance : {0.8, 50.0}) {
+          std::vector<std::pair<PixelPoint*, PixelPoint*>> pending{{base, base + n - 1}};
+          while (!pending.empty()) {
+            auto [a, b] = pending.back();
+            pending.pop_back();
+            if (b - a < 2) continue;
+            ASSERT_NO_FATAL_FAILURE(expectSame(tree, a, b, base));
+            const ChordFarthest far = scan(a, b);
+            if (far.distance >= tolerance) {
+              pending.emplace_back(far.point, b);
+              pending.emplace_back(a, far.point);
+            }
           }
         }
-      }
-      std::uniform_int_distribution<std::size_t> index(0, n - 1);
-      for (int i = 0; i < 200; ++i) {
-        std::size_t a = index(random), b = index(random);
-        if (a > b) std::swap(a, b);
-        ASSERT_NO_FATAL_FAILURE(expectSame(tree, base + a, base + b, base));
+        std::uniform_int_distribution<std::size_t> index(0, n - 1);
+        for (int i = 0; i < 200; ++i) {
+          std::size_t a = index(random), b = index(random);
+          if (a > b) std::swap(a, b);
+          ASSERT_NO_FATAL_FAILURE(expectSame(tree, base + a, base + b, base));
+        }
       }
     }
   }
@@ -115,6 +127,7 @@ TEST(FarthestPointTree, SettlesTiesAsTheScan) {
   }
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
+    exactRun = true;
     ASSERT_TRUE(fits32Bits(c.run));
     FarthestPointTree tree;
     tree.build(c.run.data(), c.run.size());

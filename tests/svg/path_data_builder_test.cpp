@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shapefile/RecordWalker.h"
+#include "support/PartShapes.h"
 #include "support/ShapefileBuilder.h"
 #include "svg/BlockWriter.h"
 #include "svg/PathDataBuilder.h"
@@ -370,13 +371,13 @@ TEST(Simplify, MarksAsTheRecursiveForm) {
 
 // Long runs search a tree of bounding boxes for the farthest point; the
 // marks must be those of scanning every candidate, ties and all.
-void scanSimplify(PixelPoint* first, PixelPoint* last) {
+void scanSimplify(PixelPoint* first, PixelPoint* last, bool exact) {
   std::vector<std::pair<PixelPoint*, PixelPoint*>> pending{{first, last}};
   while (!pending.empty()) {
     auto [a, b] = pending.back();
     pending.pop_back();
     if (b - a < 2) continue;
-    FarthestPoint split = detail::farthestPoint(runOf(a, b));
+    FarthestPoint split = detail::farthestPoint(runOf(a, b), exact);
     if (split.distance < kSimplifyTolerance) {
       for (PixelPoint* p = a + 1; p < b; ++p) p->x = kRemovedMark;
     } else {
@@ -423,14 +424,18 @@ TEST(Simplify, LongRunsMarkAsScanningEveryCandidate) {
   runs.push_back(spiral);
   runs.push_back(std::vector<PixelPoint>(5000, PixelPoint{3, 3}));  // all at one place
 
+  // Each run also stretched past 2^31 pixels: the floating-point distance.
   detail::SimplifyScratch scratch;
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    SCOPED_TRACE("run " + std::to_string(i));
-    std::vector<PixelPoint> expected = runs[i];
-    std::vector<PixelPoint> actual = runs[i];
-    scanSimplify(expected.data(), expected.data() + expected.size() - 1);
-    detail::simplify(actual, kSimplifyTolerance, scratch);
-    ASSERT_EQ(actual, expected);
+    for (bool exact : {true, false}) {
+      SCOPED_TRACE("run " + std::to_string(i) + (exact ? "" : " widened"));
+      std::vector<PixelPoint> expected = exact ? runs[i] : shapes::widened(runs[i]);
+      if (!exact && expected == runs[i]) continue;  // all at one place
+      std::vector<PixelPoint> actual = expected;
+      scanSimplify(expected.data(), expected.data() + expected.size() - 1, exact);
+      detail::simplify(actual, kSimplifyTolerance, scratch);
+      ASSERT_EQ(actual, expected);
+    }
   }
 }
 

@@ -44,31 +44,17 @@ static FarthestPoint farthestInRun(PixelPoint* first, PixelPoint* last, bool exa
     return result;
   }
   // Differences beyond 32 bits: the same three cases in floating point.
-  const PixelPoint a = *first;
-  const PixelPoint b = *last;
-  const double abx = double(b.x) - a.x;
-  const double aby = double(b.y) - a.y;
-  const double abLength = std::sqrt(abx * abx + aby * aby);
+  const WideChord chord(*first, *last);
   for (PixelPoint* p = first + 1; p < last; ++p) {
-    const double apx = double(p->x) - a.x;
-    const double apy = double(p->y) - a.y;
-    const double bpx = double(p->x) - b.x;
-    const double bpy = double(p->y) - b.y;
-    double d;
-    if (abLength == 0 || apx * abx + apy * aby < 0) {
-      d = std::sqrt(apx * apx + apy * apy);
-    } else if (bpx * abx + bpy * aby > 0) {
-      d = std::sqrt(bpx * bpx + bpy * bpy);
-    } else {
-      d = std::fabs(abx * apy - aby * apx) / abLength;
-    }
+    const double d = chord.distance(p->x, p->y);
     if (d > result.distance) result = {d, p};
   }
   return result;
 }
 
-static FarthestPoint treeFarthestInRun(PixelPoint* first, PixelPoint* last, SimplifyScratch& scratch) {
-  scratch.tree.build(first, static_cast<std::size_t>(last - first + 1));
+static FarthestPoint treeFarthestInRun(PixelPoint* first, PixelPoint* last, bool exact,
+                                      SimplifyScratch& scratch) {
+  scratch.tree.build(first, static_cast<std::size_t>(last - first + 1), exact);
   return scratch.tree.farthest(first, last);
 }
 
@@ -88,8 +74,8 @@ static void simplifyRun(PixelPoint* first, PixelPoint* last, double tolerance, S
   // A long run gets a tree of hulls, so that the search for the farthest
   // point skips the stretches that cannot hold it. Without it a run whose
   // every split is lopsided costs time quadratic in its length.
-  const bool tree = exact && last - first + 1 >= kTreeRun;
-  if (tree) scratch.tree.build(first, static_cast<std::size_t>(last - first + 1));
+  const bool tree = last - first + 1 >= kTreeRun;
+  if (tree) scratch.tree.build(first, static_cast<std::size_t>(last - first + 1), exact);
 
   // The splits of the recursive form, in its order, on an explicit stack: a
   // part of millions of points must not exhaust the call stack.
@@ -141,9 +127,9 @@ FarthestPoint farthestPoint(std::span<PixelPoint> run, bool exact) {
   return farthestInRun(run.data(), run.data() + run.size() - 1, exact);
 }
 
-FarthestPoint farthestPointByTree(std::span<PixelPoint> run, SimplifyScratch& scratch) {
+FarthestPoint farthestPointByTree(std::span<PixelPoint> run, SimplifyScratch& scratch, bool exact) {
   if (run.size() < 3) return {};
-  return treeFarthestInRun(run.data(), run.data() + run.size() - 1, scratch);
+  return treeFarthestInRun(run.data(), run.data() + run.size() - 1, exact, scratch);
 }
 
 void simplify(std::span<PixelPoint> run, double tolerance, SimplifyScratch& scratch) {

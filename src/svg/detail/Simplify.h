@@ -40,8 +40,9 @@ std::span<PixelPoint> removeRepeats(std::span<PixelPoint> points);
 FarthestPoint farthestPoint(std::span<PixelPoint> run, bool exact = true);
 
 // The same answer through the tree of hulls that simplify builds for long
-// runs; every coordinate difference must fit 32 bits.
-FarthestPoint farthestPointByTree(std::span<PixelPoint> run, SimplifyScratch& scratch);
+// runs.
+FarthestPoint farthestPointByTree(std::span<PixelPoint> run, SimplifyScratch& scratch,
+                                  bool exact = true);
 
 // Marks the points of `run` to drop, its ends aside, with kRemovedMark:
 // farthest-point subdivision with the given tolerance.
