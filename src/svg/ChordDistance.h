@@ -95,17 +95,34 @@ struct WideChord {
   // of 2^-53 times 2^33, about 2^-18 in all; a side test that rounds the
   // wrong way only happens within that much of the end's perpendicular,
   // where the forms agree to as little. The margin covers a point's error
-  // and a corner's, with room to spare.
+  // and a hull corner's, with room to spare.
   static constexpr double kMargin = 1.0 / 1024;
 
-  // No point of the box computes farther than this: the true distance is
-  // convex, so it is largest at a corner.
+  // No point of the box computes farther than this, with no margin: every
+  // rounding step is monotone, so each form's value and each side test is
+  // monotone in x and in y apart, and is largest and smallest at corners.
+  // So a tie is seen as a tie.
   double bound(const PixelRect& box) const {
-    double d = 0;
+    double maxCross = 0, maxA2 = 0, maxB2 = 0;
+    double minDotA = INFINITY, maxDotB = -INFINITY;
     for (std::int32_t x : {box.minX, box.maxX}) {
-      for (std::int32_t y : {box.minY, box.maxY}) d = std::max(d, distance(x, y));
+      for (std::int32_t y : {box.minY, box.maxY}) {
+        const double apx = double(x) - a.x;
+        const double apy = double(y) - a.y;
+        const double bpx = double(x) - b.x;
+        const double bpy = double(y) - b.y;
+        maxCross = std::max(maxCross, std::fabs(abx * apy - aby * apx));
+        maxA2 = std::max(maxA2, apx * apx + apy * apy);
+        maxB2 = std::max(maxB2, bpx * bpx + bpy * bpy);
+        minDotA = std::min(minDotA, apx * abx + apy * aby);
+        maxDotB = std::max(maxDotB, bpx * abx + bpy * aby);
+      }
     }
-    return d + kMargin;
+    if (abLength == 0) return std::sqrt(maxA2);
+    double d = maxCross / abLength;
+    if (minDotA < 0) d = std::max(d, std::sqrt(maxA2));
+    if (maxDotB > 0) d = std::max(d, std::sqrt(maxB2));
+    return d;
   }
 
   PixelPoint a;
