@@ -30,19 +30,23 @@ using testing::ShapefileBuilder;
 using testing::TempDir;
 using testing::writeFile;
 
-const char kUsage[] =
-    "Quillmap Version: 0.2\n"
-    "Usage:\n"
-    "\tQuillmap -/shp=xxx -/svg=xxx [-/uom=xxx] [-/width] [-/height]\n"
-    "\t[-/strokewidth] [-/strokecolor] [-/fillcolor]\n"
-    "\t-shp=xxx 'xxx' means input shape file path.\n"
-    "\t-svg=xxx 'xxx' means output svg file path.\n"
-    "\t-uom=xxx 'xxx' means unit of meter in svg file.\n"
-    "\t-width=xxx 'xxx' means output svg width, ignored if uom parameter used.\n"
-    "\t-height=xxx 'xxx' means output svg height, ignored if uom parameter used.\n"
-    "\t-strokewidth=xxx 'xxx' means shape border width, default is 1.0.\n"
-    "\t-strokecolor=xxx 'xxx' means shape border color, default is black.\n"
+// The usage text as it always was; the new options follow it.
+#define QUILLMAP_ORIGINAL_USAGE \
+    "Quillmap Version: 0.2\n" \
+    "Usage:\n" \
+    "\tQuillmap -/shp=xxx -/svg=xxx [-/uom=xxx] [-/width] [-/height]\n" \
+    "\t[-/strokewidth] [-/strokecolor] [-/fillcolor]\n" \
+    "\t-shp=xxx 'xxx' means input shape file path.\n" \
+    "\t-svg=xxx 'xxx' means output svg file path.\n" \
+    "\t-uom=xxx 'xxx' means unit of meter in svg file.\n" \
+    "\t-width=xxx 'xxx' means output svg width, ignored if uom parameter used.\n" \
+    "\t-height=xxx 'xxx' means output svg height, ignored if uom parameter used.\n" \
+    "\t-strokewidth=xxx 'xxx' means shape border width, default is 1.0.\n" \
+    "\t-strokecolor=xxx 'xxx' means shape border color, default is black.\n" \
     "\t-fillcolor=xxx 'xxx' means shape fill color, default is none.\n"
+const char kOriginalUsage[] = QUILLMAP_ORIGINAL_USAGE;
+const char kUsage[] =
+    QUILLMAP_ORIGINAL_USAGE
     "\t-proj=xxx 'xxx' means map projection: none (default), equirect, mercator,\n"
     "\t\talbers, lambert, equalearth or orthographic, with :lon0=,lat0=,lat1=,lat2=.\n"
     "\t-bbox=xmin,ymin,xmax,ymax means the part of the map to draw, in input units.\n"
@@ -68,20 +72,6 @@ const char kUsage[] =
     "\t-quiet=1 prints no result line and no warnings, default is 0.\n"
     "\t-verbose=1 prints a summary of the records, default is 0.\n"
     "\t-help, -h or -? prints this text.\n";
-// The usage text as it always was.
-const char kOriginalUsage[] =
-    "Quillmap Version: 0.2\n"
-    "Usage:\n"
-    "\tQuillmap -/shp=xxx -/svg=xxx [-/uom=xxx] [-/width] [-/height]\n"
-    "\t[-/strokewidth] [-/strokecolor] [-/fillcolor]\n"
-    "\t-shp=xxx 'xxx' means input shape file path.\n"
-    "\t-svg=xxx 'xxx' means output svg file path.\n"
-    "\t-uom=xxx 'xxx' means unit of meter in svg file.\n"
-    "\t-width=xxx 'xxx' means output svg width, ignored if uom parameter used.\n"
-    "\t-height=xxx 'xxx' means output svg height, ignored if uom parameter used.\n"
-    "\t-strokewidth=xxx 'xxx' means shape border width, default is 1.0.\n"
-    "\t-strokecolor=xxx 'xxx' means shape border color, default is black.\n"
-    "\t-fillcolor=xxx 'xxx' means shape fill color, default is none.\n";
 const char kSuccess[] = "Conver shp to svg successful.\n";
 const char kFailure[] = "Conver shp to svg failed.\n";
 
