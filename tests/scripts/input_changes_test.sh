@@ -73,19 +73,23 @@ grep -qx "quillmap: '$out/cut.shp' changed while it was read: it was cut short" 
   grep -qx "Conver shp to svg failed." "$out/piped.err" || fail "piped: $(cat "$out/piped.err")"
 grep -q "Conver" "$out/piped/map.svg" && fail "piped: the result line went into the document"
 
-# 3. Rewritten in place while it is read, five times over: no crash, and
-# either a whole document or a failure with a reason.
-for run in 1 2 3 4 5; do
+# 3. Rewritten in place while it is read: another program flips the counts
+# and part starts of every record, on every processor, until the conversion
+# ends. A reader that checks a start and reads it again faults in nearly
+# every run; here each run must end with a whole document or a failure with
+# a reason. The odd runs take the default threads, the even ones one.
+rewriter=$(dirname "$quillmap")/rewrite_while_reading
+runs="1 2 3 4 5 6"
+[ -x "$rewriter" ] || { fail "no $rewriter"; runs=""; }
+for run in $runs; do
+  threads=0
+  [ $((run % 2)) = 0 ] && threads=1
   mkdir "$out/rewrite$run"
   cp "$out/pristine.shp" "$out/rewrite.shp"
   cp "$out/pristine.shx" "$out/rewrite.shx"
-  "$quillmap" -shp="$out/rewrite.shp" -svg="$out/rewrite$run/map.svg" >"$out/rewrite$run.out" 2>"$out/rewrite$run.err" &
-  pid=$!
-  python3 "$here/rewrite_while_reading.py" "$out/rewrite.shp" "$pid" "$run" &
-  writer=$!
-  wait "$pid"
+  "$rewriter" "$out/rewrite.shp" 60 0 "$quillmap" -shp="$out/rewrite.shp" -svg="$out/rewrite$run/map.svg" \
+    -threads=$threads >"$out/rewrite$run.out" 2>"$out/rewrite$run.err"
   status=$?
-  wait "$writer"
   case $status in
     0) [ "$(tail -c 10 "$out/rewrite$run/map.svg")" = "</g></svg>" ] || fail "rewrite $run: no whole document" ;;
     1) grep -q "^quillmap: " "$out/rewrite$run.err" || fail "rewrite $run: a failure without a reason" ;;
