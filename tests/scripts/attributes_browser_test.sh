@@ -9,15 +9,15 @@
 set -u
 quillmap=$1
 data=$2
+here=$(cd "$(dirname "$0")" && pwd)
 python=/usr/bin/python3
-chromium=/usr/bin/chromium
+# shellcheck source=chromium.sh
+. "$here/chromium.sh"
 [ -x "$chromium" ] || { echo "skipped: $chromium is not installed"; exit 77; }
 [ -x "$python" ] || { echo "skipped: $python is missing"; exit 77; }
 
 out=$(mktemp -d "${PWD}/attr-browser-XXXXXX")
 trap 'rm -rf "$out"' EXIT
-sandbox=()
-[ "$(id -u)" = 0 ] && sandbox=(--no-sandbox)  # Chromium's sandbox refuses to run as root
 failed=0
 
 # Three points whose names hold quotes, markup and non-ASCII text, in a
@@ -76,7 +76,7 @@ for entry in "${cases[@]}"; do
   mkdir "$profile"
   HOME="$profile" timeout 120 "$chromium" --headless --disable-gpu --disable-quic --no-first-run \
     --disable-background-networking --disable-component-update --disable-sync \
-    --user-data-dir="$profile" "${sandbox[@]}" --dump-dom "file://$out/$name.xhtml" \
+    --user-data-dir="$profile" "${chromium_sandbox[@]}" --dump-dom "file://$out/$name.xhtml" \
     </dev/null >"$out/$name.dom" 2>"$out/$name.chromium"
   "$python" - "$svg" "$out/$name.dom" "$name" >"$out/$name.result" 2>&1 <<'PY'
 import html, json, re, sys
