@@ -1,6 +1,7 @@
 #include "convert/Conversion.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <cmath>
 #include <memory>
@@ -134,6 +135,39 @@ class PageReleaser {
 std::string shown(double value) {
   char text[kMaxGeneralChars];
   return std::string(text, writeGeneral6(text, value));
+}
+
+// A side as the reason gives it: as the grid places it, whole pixels cut
+// short or its decimals rounded; %g where a number no document holds is
+// too long to show whole.
+std::string sideText(double side, const PixelGrid& grid) {
+  if (!(std::fabs(side) < 1e15)) return shown(side);
+  char text[32];
+  const int decimals = grid.truncates() ? 0 : grid.decimals();
+  char* end = std::to_chars(text, text + sizeof text, grid.truncates() ? std::trunc(side) : side,
+                            std::chars_format::fixed, decimals).ptr;
+  if (decimals > 0) {
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
+  }
+  return std::string(text, end);
+}
+
+// False, with the reason, for a document whose sides it cannot hold on
+// `grid`: they would wrap in the document and in its coordinates.
+bool checkSize(const DocumentSize& size, const PixelGrid& grid, Diagnostics& diagnostics) {
+  if (grid.holdsSide(size.width) && grid.holdsSide(size.height)) return true;
+  std::string why = "the document would be " + sideText(size.width, grid) + " x " +
+                    sideText(size.height, grid) + " pixels";
+  if (std::isnan(size.width) || std::isnan(size.height)) {
+    why += ": the map's box or the scale is not a number";
+  } else {
+    why += ", more than a document can hold (";
+    if (!grid.truncates()) why += "at -precision=" + std::to_string(grid.decimals()) + " ";
+    why += "a side is " + sideText(grid.largestSide(), grid) + " at most)";
+  }
+  diagnostics.error(why);
+  return false;
 }
 
 // The bounds that one record adds to the projected map: MapBounds, or
@@ -457,8 +491,10 @@ bool convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
   const std::optional<MapSettings> map = resolveMapSettings(inputs, request, diagnostics);
   if (!map) return false;
   const RecordSurvey survey = surveyRecords(inputs, request, *map);
-  const ViewTransform view = computeView(survey.bounds, request.view, marginFor(file, request));
+  DocumentSize size;
+  const ViewTransform view = computeView(survey.bounds, request.view, marginFor(file, request), &size);
   const PixelGrid grid(request.map.precision.value_or(-1));
+  if (!checkSize(size, grid, diagnostics)) return false;
 
   std::unique_ptr<RecordAttributes> attributes;
   if (request.attributes.wanted()) {
@@ -482,10 +518,17 @@ bool convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
   }
 
   LegendPlacement legend;
-  if (theme) legend = placeLegend(theme->legend(), view.width, view.height);
+  if (theme) {
+    legend = placeLegend(theme->legend(), view.width, view.height);
+    // The legend's coordinates are not on the map's grid: whole pixels.
+    if (!checkSize({legend.documentWidth, legend.documentHeight}, PixelGrid(), diagnostics)) {
+      return false;
+    }
+  }
   WalkReport report(file.size(), progress);
-  SvgDocumentWriter document(sink, view, request.document, theme ? legend.documentWidth : -1,
-                             theme ? legend.documentHeight : -1);
+  SvgDocumentWriter document(sink, view, request.document,
+                             theme ? static_cast<std::int32_t>(legend.documentWidth) : -1,
+                             theme ? static_cast<std::int32_t>(legend.documentHeight) : -1);
   if (request.map.any()) document.writeMapMetadata(*map, grid);
   if (theme) document.writeMarkup(theme->styleElement(inputs.stylesheet));
   document.openGroup(request.style.styleText());

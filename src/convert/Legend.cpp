@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "geometry/Pixel.h"
 #include "text/DecimalText.h"
 #include "text/XmlText.h"
 
@@ -23,8 +24,6 @@ constexpr int kSwatchWidth = 18;
 constexpr int kSwatchHeight = 12;
 constexpr int kRowPitch = 18;
 constexpr int kLabelOffset = kSwatchWidth + 6;
-
-int rounded(double value) { return static_cast<int>(std::ceil(value)); }
 
 int titleHeight(const LegendContent& content) { return content.title.empty() ? 0 : kRowPitch + 2; }
 
@@ -90,8 +89,10 @@ LegendPlacement placeLegend(const LegendContent& content, int mapWidth, int mapH
     placement.documentHeight = mapHeight;
     return placement;
   }
+  // Whole pixels in doubles: a radius or a map near the largest side must
+  // not wrap the sum.
   double width = textWidth(content.title, kLegendFontSize);
-  int height = titleHeight(content);
+  double height = titleHeight(content);
   for (const LegendSwatch& swatch : content.swatches) {
     width = std::max(width, kLabelOffset + textWidth(swatch.label, kLegendFontSize));
     height += kRowPitch;
@@ -104,11 +105,15 @@ LegendPlacement placeLegend(const LegendContent& content, int mapWidth, int mapH
     }
     width = std::max({width, diameter + 8 + labels, textWidth(content.circleTitle, kLegendFontSize)});
     if (!content.circleTitle.empty()) height += kRowPitch + 2;
-    height += rounded(std::max(diameter, static_cast<double>(kRowPitch) * static_cast<double>(content.circles.size()))) + 4;
+    height += std::ceil(std::max(diameter, static_cast<double>(kRowPitch) * static_cast<double>(content.circles.size()))) + 4;
   }
-  placement.box = {mapWidth + kLegendGap, kLegendGap, rounded(width), height};
-  placement.documentWidth = placement.box.x + placement.box.width + kLegendGap;
-  placement.documentHeight = std::max(mapHeight, placement.box.y + height + kLegendGap);
+  const double x = static_cast<double>(mapWidth) + kLegendGap;
+  width = std::ceil(width);
+  placement.documentWidth = x + width + kLegendGap;
+  placement.documentHeight = std::max(static_cast<double>(mapHeight), kLegendGap + height + kLegendGap);
+  if (placement.documentWidth <= kLargestSide && placement.documentHeight <= kLargestSide) {
+    placement.box = {static_cast<int>(x), kLegendGap, static_cast<int>(width), static_cast<int>(height)};
+  }
   return placement;
 }
 

@@ -34,11 +34,12 @@ inline constexpr int kLegendFontSize = 12;
 inline constexpr int kLegendGap = 10;
 
 // The legend's box to the right of a map of the given size, top-aligned,
-// and the document size that holds both.
+// and the document size that holds both: in whole pixels, and it may be
+// more than a document holds (then the box is not placed).
 struct LegendPlacement {
   LegendBox box;
-  int documentWidth = 0;
-  int documentHeight = 0;
+  double documentWidth = 0;
+  double documentHeight = 0;
 };
 LegendPlacement placeLegend(const LegendContent& content, int mapWidth, int mapHeight);
 

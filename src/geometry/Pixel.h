@@ -6,6 +6,10 @@
 
 namespace quillmap {
 
+// The largest side a document can have, in pixels: its width and height,
+// and every coordinate on its grid, are 32-bit numbers.
+inline constexpr double kLargestSide = 2147483647;
+
 struct PixelPoint {
   std::int32_t x = 0;
   std::int32_t y = 0;

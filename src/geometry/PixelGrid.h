@@ -21,6 +21,14 @@ class PixelGrid {
   int decimals() const { return decimals_; }
   bool truncates() const { return decimals_ < 0; }
   double stepsPerPixel() const { return stepsPerPixel_; }
+  // Whether a document side of `pixels`, and every coordinate on it, has
+  // a 32-bit number on this grid: whole pixels truncate, a finer grid
+  // counts steps and rounds to the nearest. False for not a number.
+  bool holdsSide(double pixels) const {
+    return truncates() ? pixels < kLargestSide + 1 : pixels * stepsPerPixel_ < kLargestSide + 0.5;
+  }
+  // The largest side it holds, in pixels, with the grid's decimals.
+  double largestSide() const { return kLargestSide / stepsPerPixel_; }
 
   PixelPoint place(const ViewTransform& view, double x, double y) const {
     if (truncates()) return view.toPixel(x, y);

@@ -37,7 +37,7 @@ double circleMargin(double strokeWidth, double radius) {
 
 
 ViewTransform computeView(const WorldBounds& bounds, const ViewSettings& settings,
-                          double autoMargin) {
+                          double autoMargin, DocumentSize* size) {
   const double unitsPerMeter = settings.unitsPerMeter;
   double width = settings.width;
   const double height = settings.height;
@@ -103,6 +103,18 @@ ViewTransform computeView(const WorldBounds& bounds, const ViewSettings& setting
   };
   view.width = side(sized && width != 0, width, std::trunc(mapWidth));
   view.height = side(sized && height != 0, height, std::trunc(mapHeight));
+  if (size) {
+    // The extent without the guard that keeps the view's numbers finite: an
+    // infinite box, an infinite scale (stored as none) or one that is not a
+    // number gives a side no document has. A box of no extent is a point at
+    // any scale.
+    auto reach = [margin](bool given, double requested, double extent, double scale) {
+      if (given) return std::fabs(requested);
+      return (extent == 0 ? 0 : extent / std::fabs(scale)) + 2 * margin;
+    };
+    size->width = reach(sized && width != 0, width, dx, view.scaleX);
+    size->height = reach(sized && height != 0, height, dy, view.scaleY);
+  }
 
   const double offsetX = offset(margin, view.width - 2 * margin, mapWidth);
   const double offsetY = offset(margin, view.height - 2 * margin, mapHeight);

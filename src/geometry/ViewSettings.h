@@ -39,9 +39,6 @@ struct ViewSettings {
   std::optional<double> margin;
 };
 
-// The largest side a document can have, in pixels.
-inline constexpr double kLargestSide = 2147483647;
-
 // SVG's default stroke-miterlimit: a sharp corner's mitred join reaches up
 // to this many half stroke widths beyond its vertex.
 inline constexpr double kMiterLimit = 4;
@@ -52,13 +49,24 @@ inline constexpr double kMiterLimit = 4;
 double pathMargin(double strokeWidth);
 double circleMargin(double strokeWidth, double radius);
 
+// The document's sides in pixels as the settings ask for them, before they
+// are cut to whole pixels, held in 32 bits and raised to 1: a side that
+// follows from the scale may be more than any document holds, infinite, or
+// not a number.
+struct DocumentSize {
+  double width = 0;
+  double height = 0;
+};
+
 // The view of `bounds` under `settings`; `autoMargin` is the margin when
 // the settings give none. A requested size is the document's size, with the
 // margin inside it; with a scale the document grows by the margin. A map
 // smaller than its room is centred in it, on whole pixels. Each side of the
 // document is at least 1 pixel; the map's corner is (originX, originY),
-// and the margin and centring are the view's whole-pixel offsets.
+// and the margin and centring are the view's whole-pixel offsets. `size`,
+// when given, receives the sides before they are held in the view, which
+// wraps those beyond 32 bits: only a size that fits gives a usable view.
 ViewTransform computeView(const WorldBounds& bounds, const ViewSettings& settings,
-                          double autoMargin = 0);
+                          double autoMargin = 0, DocumentSize* size = nullptr);
 
 }  // namespace quillmap

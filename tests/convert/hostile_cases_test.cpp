@@ -24,6 +24,7 @@
 #include "shapefile/ShapeLayout.h"
 #include "support/ConvertBytes.h"
 #include "support/DocumentGrammar.h"
+#include "support/XmlCheck.h"
 #include "convert/ShapeConverter.h"
 #include "support/ShapefileBuilder.h"
 #include "support/TempDir.h"
@@ -369,6 +370,17 @@ TEST(HostileCoordinates, NotFiniteAndHugeVerticesGiveIntegerPixels) {
   }
 }
 
+// A side that follows from a box that is not finite may be no size a
+// document has: that fails, with the size, before a byte is written. Two
+// sides given are the document's size whatever the box.
+void expectSizeOrSound(const Result& r, const Settings& s) {
+  expectSound(r);
+  if (r.ok) return;
+  EXPECT_FALSE(s.unitsPerMeter == 0 && s.width != 0 && s.height != 0) << r.error;
+  EXPECT_EQ(r.error.rfind("the document would be ", 0), 0u) << r.error;
+  EXPECT_EQ(r.document, "");
+}
+
 TEST(HostileCoordinates, NotFiniteAndHugeHeaderBoxes) {
   const double values[] = {kNaN, kInf, -kInf, 1e308, -1e308};
   for (int field = 0; field < 4; ++field) {
@@ -381,9 +393,10 @@ TEST(HostileCoordinates, NotFiniteAndHugeHeaderBoxes) {
       b.point(50, 50).poly(5, {{{10, 10}, {10, 90}, {90, 90}, {10, 10}}});
       for (Settings s : {Settings{}, Settings{0, 600, 400}, Settings{0, 0, 400}, Settings{1e-300, 0, 0}}) {
         Result r = convert(b.bytes(), s);
-        ASSERT_TRUE(r.ok) << r.error;
-        expectSound(r);
-        EXPECT_EQ(elementsOf(r.document).circles, 1);
+        expectSizeOrSound(r, s);
+        if (r.ok) {
+          EXPECT_EQ(elementsOf(r.document).circles, 1);
+        }
       }
     }
   }
@@ -391,9 +404,74 @@ TEST(HostileCoordinates, NotFiniteAndHugeHeaderBoxes) {
   for (double v : values) {
     ShapefileBuilder b;
     b.box(v, v, v, v).point(50, 50);
-    Result r = convert(b.bytes(), Settings{0, 600, 0});
-    ASSERT_TRUE(r.ok) << r.error;
-    expectSound(r);
+    const Settings s{0, 600, 0};
+    expectSizeOrSound(convert(b.bytes(), s), s);
+  }
+}
+
+// The document's size from the scale and the box (and the margin, and the
+// precision's finer grid) up to the largest side each holds, and one step
+// beyond: there the conversion fails with the size and the limit before a
+// byte is written. Where the size fits, the far corner's coordinate is
+// written whole, not wrapped.
+TEST(DocumentSize, SidesBeyondWhatTheDocumentHoldsFail) {
+  constexpr double k2p20 = 1048576;
+  const char* tooMany = ", more than a document can hold (a side is 2147483647 at most)";
+  const char* notANumber = ": the map's box or the scale is not a number";
+  struct Case {
+    const char* name;
+    double box[4];
+    Settings settings;
+    std::optional<int> precision;
+    std::string error;  // empty: the document is written
+    std::string corner;  // the path's step to the box's far corner
+  };
+  auto at = [](double uom, double width, double height, double margin) {
+    Settings s(uom, width, height);
+    s.margin = margin;
+    return s;
+  };
+  const Case cases[] = {
+      {"the largest side", {0, 0, 2147483647, 1}, at(1, 0, 0, 0), {}, "", "l2147483647 -1"},
+      {"a pixel more", {0, 0, 2147483648, 1}, at(1, 0, 0, 0), {}, std::string("the document would be 2147483648 x 1 pixels") + tooMany, ""},
+      {"the scale times the box", {0, 0, 100, 50}, at(2.2e7, 0, 0, 0), {}, std::string("the document would be 2200000000 x 1100000000 pixels") + tooMany, ""},
+      {"a scale no integer shows", {0, 0, 100, 50}, at(1e300, 0, 0, 0), {}, std::string("the document would be 1e+302 x 5e+301 pixels") + tooMany, ""},
+      {"an infinite scale", {0, 0, 100, 50}, at(kInf, 0, 0, 0), {}, std::string("the document would be inf x inf pixels") + tooMany, ""},
+      {"a scale not a number", {0, 0, 100, 50}, at(kNaN, 0, 0, 0), {}, std::string("the document would be nan x nan pixels") + notANumber, ""},
+      {"a point at an infinite scale", {5, 5, 5, 5}, at(kInf, 0, 0, 0), {}, "", ""},
+      {"the margin fits", {0, 0, 2147483641, 1}, at(1, 0, 0, 3), {}, "", "l2147483641 -1"},
+      {"the margin grows it too far", {0, 0, 2147483641, 1}, at(1, 0, 0, 4), {}, std::string("the document would be 2147483649 x 9 pixels") + tooMany, ""},
+      {"the height that follows a width", {0, 0, 1 / k2p20, 4}, at(0, 1024, 0, 0), {}, std::string("the document would be 1024 x 4294967296 pixels") + tooMany, ""},
+      {"an infinite box", {0, 0, kInf, 1}, at(1, 0, 0, 0), {}, std::string("the document would be inf x 1 pixels") + tooMany, ""},
+      {"a box not a number", {0, 0, kNaN, 1}, at(0, 800, 0, 0), {}, std::string("the document would be 800 x nan pixels") + notANumber, ""},
+      {"both sides given", {0, 0, kNaN, 1}, at(0, 800, 600, 0), {}, "", ""},
+      // A finer grid counts steps in the same 32 bits.
+      {"the largest side at -precision=3", {0, 0, 2147483.647, 1}, at(1, 0, 0, 0), 3, "", "l2147483.647 -1"},
+      {"a step more at -precision=3", {0, 0, 2147483.648, 1}, at(1, 0, 0, 0), 3, "the document would be 2147483.648 x 1 pixels, more than a document can hold (at -precision=3 a side is 2147483.647 at most)", ""},
+      {"a given side at -precision=1", {0, 0, 100, 1}, at(0, 300000000, 0, 0), 1, "the document would be 300000000 x 3000000 pixels, more than a document can hold (at -precision=1 a side is 214748364.7 at most)", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShapefileBuilder b;
+    b.box(c.box[0], c.box[1], c.box[2], c.box[3]);
+    b.poly(3, {{{c.box[0], c.box[1]}, {c.box[2], c.box[3]}}});
+    ConversionRequest request = testing::requestFor(c.settings);
+    request.map.precision = c.precision;
+    Diagnostics diagnostics(nullptr);
+    std::string document;
+    const std::vector<std::uint8_t> file = b.bytes();
+    const bool ok = testing::convertBytes(Bytes(file.data(), file.size()), request, diagnostics, document);
+    EXPECT_EQ(diagnostics.lastError(), c.error);
+    EXPECT_EQ(ok, c.error.empty());
+    if (!ok) {
+      EXPECT_EQ(document, "") << "a failed size wrote bytes";
+      continue;
+    }
+    // Integer steps only on the whole-pixel grid.
+    EXPECT_EQ(c.precision ? testing::xmlProblem(document) : documentProblem(document), "");
+    if (!c.corner.empty()) {
+      EXPECT_NE(document.find(c.corner + " '"), std::string::npos) << document;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // gets, the stylesheet's place, the legend, circles sized and ordered.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,6 +104,42 @@ TEST(ThematicConversion, CategoriesLegendAndAGrownDocument) {
   const std::size_t plainWidth = std::stoul(plain.document.substr(plain.document.find("width=\"") + 7));
   const std::size_t width = std::stoul(r.document.substr(r.document.find("width=\"") + 7));
   EXPECT_GT(width, plainWidth + 50);
+}
+
+// The legend widens the document: a map that fits with it up to the
+// largest side is drawn, one a pixel wider fails with the whole size.
+TEST(ThematicConversion, ALegendWidensTheDocumentUpToTheLargestSide) {
+  TableBuilder table;
+  table.field("USE", 'C', 10);
+  for (const char* use : {"water", "forest"}) table.row({use});
+  ThemeOptions theme;
+  theme.fillBy = "USE";
+  theme.legend = true;
+  auto withWidth = [&](double mapWidth) {
+    ShapefileBuilder shapes;
+    shapes.box(0, 0, mapWidth, 10);
+    shapes.poly(5, {square(0, 0)}).poly(5, {square(20, 0)});
+    return convert(shapes, &table, theme);
+  };
+  auto attribute = [](const std::string& document, const char* name) {
+    return std::stoll(document.substr(document.find(std::string(name) + "=\"") + std::strlen(name) + 2));
+  };
+  const Result small = withWidth(100);
+  ASSERT_TRUE(small.ok) << small.err;
+  const long long legend = attribute(small.document, "width") - 100;
+  const long long height = attribute(small.document, "height");
+  ASSERT_GT(legend, 50);
+
+  const Result largest = withWidth(static_cast<double>(2147483647 - legend));
+  ASSERT_TRUE(largest.ok) << largest.err;
+  EXPECT_EQ(attribute(largest.document, "width"), 2147483647);
+  EXPECT_NE(largest.document.find("<g class='legend'"), std::string::npos);
+
+  const Result beyond = withWidth(static_cast<double>(2147483648 - legend));
+  EXPECT_FALSE(beyond.ok);
+  EXPECT_EQ(beyond.document, "");
+  EXPECT_EQ(beyond.err, "quillmap: the document would be 2147483648 x " + std::to_string(height) +
+                            " pixels, more than a document can hold (a side is 2147483647 at most)\n");
 }
 
 TEST(ThematicConversion, ProportionalCirclesLargestFirst) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "geometry/ViewSettings.h"
 
@@ -22,6 +24,19 @@ ViewSettings settings(double uom, double width, double height, double margin = 0
 // Where the box lands: its corners in pixels.
 PixelRect mapped(const ViewTransform& view, const WorldBounds& b) {
   return view.projectBox(b.xMin, b.yMin, b.xMax, b.yMax);
+}
+
+// The view of `bounds`, checking on the way that the size it reports is
+// the view's own, whole pixels and at least 1, wherever it is finite.
+ViewTransform viewOf(const WorldBounds& bounds, const ViewSettings& settings, double autoMargin = 0) {
+  DocumentSize size;
+  ViewTransform view = computeView(bounds, settings, autoMargin, &size);
+  for (auto [side, wanted] : {std::pair{view.width, size.width}, std::pair{view.height, size.height}}) {
+    if (std::isfinite(wanted)) {
+      EXPECT_EQ(side, std::max(1.0, std::trunc(wanted)));
+    }
+  }
+  return view;
 }
 
 // The document's size and scales, and where the box lands in it.
@@ -54,7 +69,7 @@ TEST(ComputeView, ScaleOrSize) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ViewTransform view = computeView(box(), c.settings);
+    ViewTransform view = viewOf(box(), c.settings);
     EXPECT_EQ(view.width, c.width);
     EXPECT_EQ(view.height, c.height);
     EXPECT_DOUBLE_EQ(view.scaleX, c.scaleX);
@@ -93,7 +108,7 @@ TEST(ComputeView, MarginInsideASizeAndAroundAScale) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ViewTransform view = computeView(box(), c.settings, c.autoMargin);
+    ViewTransform view = viewOf(box(), c.settings, c.autoMargin);
     EXPECT_EQ(view.width, c.width);
     EXPECT_EQ(view.height, c.height);
     EXPECT_EQ(mapped(view, box()), c.map);
@@ -146,6 +161,37 @@ TEST(ComputeView, AutomaticMargins) {
   EXPECT_EQ(circleMargin(1, 3), 4);
 }
 
+// Beyond 32 bits the view's sides wrap or fall to 1; the size says what
+// they would be, so that the conversion can refuse them.
+TEST(ComputeView, SizeBeyondTheViewsSides) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    WorldBounds bounds;
+    ViewSettings settings;
+    double width, height;
+  };
+  const Case cases[] = {
+      {"a scale of 2^25", box(), settings(33554432, 0, 0, 1), 200 * 33554432.0 + 2, 50 * 33554432.0 + 2},
+      {"an infinite scale", box(), settings(inf, 0, 0), inf, inf},
+      {"an infinite scale, a point", WorldBounds{5, 5, 5, 5}, settings(inf, 0, 0, 1), 2, 2},
+      {"a scale not a number", box(), settings(nan, 0, 0), nan, nan},
+      {"an infinite box, width only", WorldBounds{0, 0, 1, inf}, settings(0, 800, 0), 800, inf},
+      {"a fraction of a pixel kept", WorldBounds{0, 0, 1, 1}, settings(0.5, 0, 0, 0), 0.5, 0.5},
+      {"a negative side", box(), settings(0, -300.5, 0), 300.5, 300.5 / 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DocumentSize size;
+    computeView(c.bounds, c.settings, 0, &size);
+    // Not a number is the same as not a number here.
+    auto same = [](double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b; };
+    EXPECT_TRUE(same(size.width, c.width)) << size.width;
+    EXPECT_TRUE(same(size.height, c.height)) << size.height;
+  }
+}
+
 TEST(ComputeView, NotANumberScaleIsStored) {
   ViewTransform view = computeView(box(), settings(std::numeric_limits<double>::quiet_NaN(), 0, 0, 2));
   EXPECT_TRUE(std::isnan(view.scaleX));
@@ -180,7 +226,7 @@ TEST(ComputeView, SidesAreAtLeastOnePixel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ViewTransform view = computeView(c.bounds, c.settings);
+    ViewTransform view = viewOf(c.bounds, c.settings);
     EXPECT_EQ(view.width, c.width);
     EXPECT_EQ(view.height, c.height);
   }
