@@ -153,6 +153,10 @@ std::vector<double> naturalBreaks(std::span<const double> sorted, int classes) {
 NumberClasses computeClasses(std::vector<double> values, BreakMethod method, int classes) {
   std::erase_if(values, [](double v) { return !std::isfinite(v); });
   std::sort(values.begin(), values.end());
+  return classesOfSorted(values, method, classes);
+}
+
+NumberClasses classesOfSorted(std::span<const double> values, BreakMethod method, int classes) {
   NumberClasses result;
   if (values.empty() || classes <= 1) return result;
   const double minimum = values.front();

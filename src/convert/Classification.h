@@ -36,6 +36,8 @@ struct NumberClasses {
 // natural breaks are the exact Jenks–Fisher optimum (least sum of squared
 // deviations from the class means).
 NumberClasses computeClasses(std::vector<double> values, BreakMethod method, int classes);
+// The same over values already finite and in ascending order.
+NumberClasses classesOfSorted(std::span<const double> sorted, BreakMethod method, int classes);
 
 // The thresholds of the optimal partition of `sorted` (ascending, finite)
 // into at most `classes` classes; each threshold is the least value of its

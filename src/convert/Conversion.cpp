@@ -13,6 +13,7 @@
 #include "convert/ThematicStyle.h"
 #include "diag/WarningLog.h"
 #include "geometry/CoordinateSystem.h"
+#include "platform/ParallelRanges.h"
 #include "platform/Platform.h"
 #include "shapefile/AttributeTable.h"
 #include "shapefile/RecordWalker.h"
@@ -224,7 +225,7 @@ void surveyRecord(const ShapeRecord& record, MapGeometry& geometry, std::vector<
 // The theme reads the table the attribute options read, when they do, and
 // otherwise one of its own, kept in `own`.
 bool prepareTheme(const ConversionInputs& inputs, const ConversionRequest& request, std::int32_t shapeType,
-                  const RecordAttributes* attributes, std::optional<AttributeTable>& own,
+                  const RecordAttributes* attributes, unsigned threads, std::optional<AttributeTable>& own,
                   std::optional<ThematicStyle>& theme, Diagnostics& diagnostics) {
   const ThemeOptions& options = request.theme;
   if (!options.wanted()) return true;
@@ -243,7 +244,7 @@ bool prepareTheme(const ConversionInputs& inputs, const ConversionRequest& reque
   }
   // With attribute options every record keeps its element, a circle of no
   // size included.
-  theme = ThematicStyle::prepare(options, table, shapeType, attributes != nullptr, warnings, why);
+  theme = ThematicStyle::prepare(options, table, shapeType, attributes != nullptr, warnings, why, threads);
   for (const std::string& line : warnings) diagnostics.warn(WarningKind::Option, line);
   if (!theme) {
     diagnostics.error(why);
@@ -270,6 +271,9 @@ void renderInFileOrder(RecordWalker& walker, RecordRenderer& renderer, BlockWrit
     report.passed(record.offset);
   }
 }
+
+// Records drawn a batch at a time of the drawing order.
+constexpr std::size_t kRecordsPerDrawingBatch = 16384;
 
 // A batch's output is kept up to this size; a larger one waits for its
 // turn and is written as it is made.
@@ -300,6 +304,34 @@ struct BatchWorker {
   BatchBlockWriter writer;
 };
 
+// One batch on its thread: the elements draw(renderer, writer, stats)
+// writes go to the batch's output, or past kBatchOutputLimit straight to
+// the sink in the batch's turn; its warnings and notes are kept beside.
+template <class Draw>
+void renderBatch(BatchContext& context, std::vector<std::unique_ptr<BatchWorker>>& workers,
+                 const RenderSettings& settings, BlockWriter& sink, BatchOutput& output, Draw&& draw) {
+  std::unique_ptr<BatchWorker>& worker = workers[context.worker()];
+  if (!worker) worker = std::make_unique<BatchWorker>(settings);
+  output.bytes.clear();
+  worker->warnings.clear();
+  worker->writer.begin(output.bytes, kBatchOutputLimit, [&]() -> BlockWriter* {
+    return context.takeTurn() ? &sink : nullptr;
+  });
+  output.stats = {};
+  draw(worker->renderer, worker->writer, output.stats);
+  worker->writer.flushAll();
+  output.warnings.swap(worker->warnings);
+  output.notes = worker->renderer.takeAttributeNotes();
+}
+
+void mergeBatch(BatchOutput& output, BlockWriter& sink, Diagnostics& diagnostics, AttributeNotes& notes,
+                WalkReport& report) {
+  if (!output.bytes.empty()) sink.passThrough(output.bytes.data(), output.bytes.size());
+  output.warnings.replay(diagnostics);
+  notes.merge(output.notes);
+  report.counts += output.stats;
+}
+
 // The records in batches on several threads, each into its own output;
 // the outputs, their warnings and their attribute notes join in record
 // order.
@@ -311,28 +343,18 @@ void renderInBatches(const ConversionInputs& inputs, const RenderSettings& setti
   forEachRecordBatch<BatchOutput>(
       BatchInput{inputs.mainFile, inputs.index}, plan,
       [&](BatchContext& context, BatchOutput& output) {
-        std::unique_ptr<BatchWorker>& worker = workers[context.worker()];
-        if (!worker) worker = std::make_unique<BatchWorker>(settings);
-        output.bytes.clear();
-        worker->warnings.clear();
-        worker->writer.begin(output.bytes, kBatchOutputLimit, [&]() -> BlockWriter* {
-          return context.takeTurn() ? &sink : nullptr;
-        });
-        BatchWalker walker(inputs.mainFile, worker->warnings, inputs.index, context.batch());
-        ShapeRecord record;
-        output.stats = {};
-        while (walker.next(record) && !context.stopped()) {
-          output.stats.count(renderRecord(worker->renderer, record, worker->writer, settings.theme));
-        }
-        worker->writer.flushAll();
-        output.warnings.swap(worker->warnings);
-        output.notes = worker->renderer.takeAttributeNotes();
+        renderBatch(context, workers, settings, sink, output,
+                    [&](RecordRenderer& renderer, BlockWriter& writer, ConversionStats& stats) {
+                      BatchWalker walker(inputs.mainFile, workers[context.worker()]->warnings, inputs.index,
+                                         context.batch());
+                      ShapeRecord record;
+                      while (walker.next(record) && !context.stopped()) {
+                        stats.count(renderRecord(renderer, record, writer, settings.theme));
+                      }
+                    });
       },
       [&](const RecordBatch& batch, BatchOutput& output) {
-        if (!output.bytes.empty()) sink.passThrough(output.bytes.data(), output.bytes.size());
-        output.warnings.replay(diagnostics);
-        notes.merge(output.notes);
-        report.counts += output.stats;
+        mergeBatch(output, sink, diagnostics, notes, report);
         if (batch.end != UINT64_MAX) {
           pages.passed(batch.end);
           report.passed(batch.end);
@@ -340,33 +362,112 @@ void renderInBatches(const ConversionInputs& inputs, const RenderSettings& setti
       });
 }
 
-// Proportional circles, largest first: the walk gathers the records, then
-// they are drawn in the order the pre-pass worked out over the rows;
-// records without a row come last, in file order.
-void renderInDrawingOrder(RecordWalker& walker, RecordRenderer& renderer, BlockWriter& sink,
-                          const ThematicStyle& theme, WalkReport& report) {
+// The records of a walk in the order proportional circles are drawn in:
+// those with a row by the theme's order over the rows, then those past the
+// table's rows, in file order. They are copied into that order in a loop of
+// its own, whose reads from far apart overlap, rather than one by one as
+// they are drawn.
+class DrawingOrder {
+ public:
+  DrawingOrder(const std::vector<ShapeRecord>& records, const std::vector<std::uint32_t>& order,
+               unsigned threads) {
+    bool nth = true;
+    std::vector<std::uint32_t> rest;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const std::uint64_t row = records[i].number - 1;
+      nth = nth && row == i;
+      if (row >= order.size()) rest.push_back(static_cast<std::uint32_t>(i));
+    }
+    // Record n is the n-th of the walk unless the walk skipped some; where
+    // two records claim a row, the later one has it.
+    std::vector<std::uint32_t> recordOfRow;
+    if (!nth) {
+      recordOfRow.assign(order.size(), UINT32_MAX);
+      for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::uint64_t row = records[i].number - 1;
+        if (row < recordOfRow.size()) recordOfRow[static_cast<std::size_t>(row)] = static_cast<std::uint32_t>(i);
+      }
+    }
+    drawn_.resize(order.size() + rest.size());
+    platform::forEachRange(threads, order.size(), kRecordsPerDrawingBatch,
+                           [&](std::size_t, std::size_t begin, std::size_t end) {
+                             for (std::size_t k = begin; k < end; ++k) {
+                               const std::size_t i = nth ? order[k] : recordOfRow[order[k]];
+                               if (i < records.size()) drawn_[k] = records[i];
+                             }
+                           });
+    for (std::size_t j = 0; j < rest.size(); ++j) drawn_[order.size() + j] = records[rest[j]];
+  }
+  std::size_t size() const { return drawn_.size(); }
+  // The record at `position` in drawing order; null for a row no record has.
+  const ShapeRecord* at(std::size_t position) const {
+    return drawn_[position].bytes.empty() ? nullptr : &drawn_[position];
+  }
+  // Asks for the bytes and the style of the record at `position`, some
+  // records ahead of drawing it.
+  void prefetch(std::size_t position, const ThematicStyle& theme) const {
+    if (position >= drawn_.size() || drawn_[position].bytes.empty()) return;
+    __builtin_prefetch(drawn_[position].bytes.data());
+    theme.prefetch(drawn_[position].number - 1);
+  }
+
+ private:
+  std::vector<ShapeRecord> drawn_;
+};
+
+DrawingOrder gatherRecords(RecordWalker& walker, const ThematicStyle& theme, unsigned threads,
+                           WalkReport& report) {
   const std::vector<std::uint32_t>& order = *theme.drawingOrder();
   std::vector<ShapeRecord> records;
+  records.reserve(order.size());  // a record a row, as a rule
   ShapeRecord record;
   while (walker.next(record)) {
     records.push_back(record);
     report.passed(record.offset);
   }
-  std::vector<std::int64_t> recordOfRow(order.size(), -1);
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const std::uint64_t row = records[i].number - 1;
-    if (row < recordOfRow.size()) recordOfRow[static_cast<std::size_t>(row)] = static_cast<std::int64_t>(i);
+  return DrawingOrder(records, order, threads);
+}
+
+// How far ahead of the drawing the bytes of records are asked for.
+constexpr std::size_t kPrefetchAhead = 16;
+
+// Proportional circles, largest first: the walk gathers the records, then
+// they are drawn in the order the pre-pass worked out over the rows.
+void renderInDrawingOrder(RecordWalker& walker, RecordRenderer& renderer, BlockWriter& sink,
+                          const ThematicStyle& theme, WalkReport& report) {
+  const DrawingOrder order = gatherRecords(walker, theme, 1, report);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    order.prefetch(k + kPrefetchAhead, theme);
+    if (const ShapeRecord* record = order.at(k)) report.counts.count(renderRecord(renderer, *record, sink, &theme));
   }
-  auto draw = [&](const ShapeRecord& r) {
-    const ElementTheme style = theme.forRecord(r.number - 1);
-    report.counts.count(renderer.render(r, sink, &style));
-  };
-  for (std::uint32_t row : order) {
-    if (recordOfRow[row] >= 0) draw(records[static_cast<std::size_t>(recordOfRow[row])]);
-  }
-  for (const ShapeRecord& rest : records) {
-    if (rest.number - 1 >= order.size()) draw(rest);
-  }
+}
+
+// The same on several threads: runs of the drawing order are drawn apart
+// and join in that order.
+void renderInDrawingOrderBatches(RecordWalker& walker, const RenderSettings& settings, unsigned threads,
+                                 BlockWriter& sink, Diagnostics& diagnostics, AttributeNotes& notes,
+                                 WalkReport& report) {
+  const DrawingOrder order = gatherRecords(walker, *settings.theme, threads, report);
+  BatchPlan plan;
+  plan.threads = threads;
+  std::vector<std::unique_ptr<BatchWorker>> workers(plan.threads);
+  const std::size_t batches = (order.size() + kRecordsPerDrawingBatch - 1) / kRecordsPerDrawingBatch;
+  forEachIndexedBatch<BatchOutput>(
+      plan, batches,
+      [&](BatchContext& context, BatchOutput& output) {
+        renderBatch(context, workers, settings, sink, output,
+                    [&](RecordRenderer& renderer, BlockWriter& writer, ConversionStats& stats) {
+                      const std::size_t first = static_cast<std::size_t>(context.batch().index) * kRecordsPerDrawingBatch;
+                      const std::size_t last = std::min(first + kRecordsPerDrawingBatch, order.size());
+                      for (std::size_t k = first; k < last && !context.stopped(); ++k) {
+                        order.prefetch(k + kPrefetchAhead, *settings.theme);
+                        if (const ShapeRecord* record = order.at(k)) {
+                          stats.count(renderRecord(renderer, *record, writer, settings.theme));
+                        }
+                      }
+                    });
+      },
+      [&](const RecordBatch&, BatchOutput& output) { mergeBatch(output, sink, diagnostics, notes, report); });
 }
 
 // What a walk surveying records keeps from record to record.
@@ -496,12 +597,13 @@ bool convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
   const PixelGrid grid(request.map.precision.value_or(-1));
   if (!checkSize(size, grid, diagnostics)) return false;
 
+  const unsigned threads = threadsFor(request.run.threads, file.size());
   std::unique_ptr<RecordAttributes> attributes;
   if (request.attributes.wanted()) {
     std::vector<std::string> warnings;
     std::string why;
     attributes = RecordAttributes::prepare(inputs.table, inputs.tableCodePage, request.attributes,
-                                           warnings, why);
+                                           warnings, why, threads);
     for (const std::string& warning : warnings) {
       diagnostics.warn(WarningKind::Table, quoted(request.input.dbfPath) + ": " + warning);
     }
@@ -512,7 +614,7 @@ bool convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
   }
   std::optional<AttributeTable> themeTable;
   std::optional<ThematicStyle> theme;
-  if (!prepareTheme(inputs, request, fileShapeType(file), attributes.get(), themeTable, theme,
+  if (!prepareTheme(inputs, request, fileShapeType(file), attributes.get(), threads, themeTable, theme,
                     diagnostics)) {
     return false;
   }
@@ -533,12 +635,13 @@ bool convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
   if (theme) document.writeMarkup(theme->styleElement(inputs.stylesheet));
   document.openGroup(request.style.styleText());
   AttributeNotes notes;
-  const unsigned threads = threadsFor(request.run.threads, file.size());
   const bool inFileOrder = !(theme && theme->drawingOrder());
+  const RenderSettings settings{view, *map, grid, theme ? &*theme : nullptr, attributes.get()};
   if (inFileOrder && threads > 1) {
-    const RenderSettings settings{view, *map, grid, theme ? &*theme : nullptr, attributes.get()};
-    renderInBatches(inputs, settings, planBatches(threads, file.size()), sink, diagnostics, notes,
-                    report);
+    renderInBatches(inputs, settings, planBatches(threads, file.size()), sink, diagnostics, notes, report);
+  } else if (!inFileOrder && threads > 1) {
+    RecordWalker walker(file, diagnostics, inputs.index);
+    renderInDrawingOrderBatches(walker, settings, threads, sink, diagnostics, notes, report);
   } else {
     RecordRenderer renderer(view, *map, grid, diagnostics, attributes.get());
     RecordWalker walker(file, diagnostics, inputs.index);

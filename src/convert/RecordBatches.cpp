@@ -39,15 +39,20 @@ BatchPlan planBatches(unsigned threads, std::uint64_t inputBytes) {
 
 class BatchRun {
  public:
+  // Batches cut from a scan of the records of `input`, or, with
+  // `batchCount`, that many batches told apart by their index alone.
   BatchRun(const BatchInput& input, const BatchPlan& plan, std::size_t slots,
            const std::function<void(BatchContext&)>& work,
-           const std::function<bool(const RecordBatch&, std::size_t)>& merge)
+           const std::function<bool(const RecordBatch&, std::size_t)>& merge,
+           std::optional<std::uint64_t> batchCount = std::nullopt)
       : input_(input),
         plan_(plan),
         work_(work),
         merge_(merge),
-        scanner_(input.file, scanWarnings_, input.index),
-        slots_(std::max<std::size_t>(slots, 1)) {}
+        batchCount_(batchCount),
+        slots_(std::max<std::size_t>(slots, 1)) {
+    if (!batchCount_) scanner_.emplace(input.file, scanWarnings_, input.index);
+  }
 
   void run() {
     std::vector<std::thread> threads;
@@ -117,25 +122,14 @@ class BatchRun {
     }
     RecordBatch batch;
     batch.index = nextClaim_;
-    batch.start = scanner_.state();
-    const std::uint64_t from = scanner_.offset();
-    if (from >= readAheadTo_ && from < input_.file.size()) {
-      const std::uint64_t length = std::min(kReadAhead, input_.file.size() - from);
-      platform::adviseWillNeed(input_.file.data() + from, length);
-      readAheadTo_ = from + length / 2;
-    }
-    bool more = false;
-    ShapeRecord record;
-    while (scanner_.next(record)) {
-      if (scanner_.offset() - from >= plan_.batchBytes) {
-        more = true;
-        break;
+    if (batchCount_) {
+      if (batch.index + 1 < *batchCount_) {
+        batch.end = batch.index + 1;
+      } else {
+        scanDone_ = true;
       }
-    }
-    if (more) {
-      batch.end = scanner_.offset();
     } else {
-      scanDone_ = true;
+      cut(batch);
     }
     std::lock_guard<std::mutex> lock(mutex_);
     Slot& slot = slots_[slotOf(batch.index)];
@@ -144,6 +138,31 @@ class BatchRun {
     slot.error = nullptr;
     ++nextClaim_;
     return batch;
+  }
+
+  // The batch's records from the scan, about batchBytes of them.
+  void cut(RecordBatch& batch) {
+    RecordWalker& scanner = *scanner_;
+    batch.start = scanner.state();
+    const std::uint64_t from = scanner.offset();
+    if (from >= readAheadTo_ && from < input_.file.size()) {
+      const std::uint64_t length = std::min(kReadAhead, input_.file.size() - from);
+      platform::adviseWillNeed(input_.file.data() + from, length);
+      readAheadTo_ = from + length / 2;
+    }
+    bool more = false;
+    ShapeRecord record;
+    while (scanner.next(record)) {
+      if (scanner.offset() - from >= plan_.batchBytes) {
+        more = true;
+        break;
+      }
+    }
+    if (more) {
+      batch.end = scanner.offset();
+    } else {
+      scanDone_ = true;
+    }
   }
 
   void finish(BatchContext& context, std::exception_ptr error) {
@@ -199,7 +218,8 @@ class BatchRun {
   // The scan: its warnings are told again by the walk of each batch.
   std::mutex scanMutex_;
   NullWarningSink scanWarnings_;
-  RecordWalker scanner_;
+  std::optional<std::uint64_t> batchCount_;
+  std::optional<RecordWalker> scanner_;
   bool scanDone_ = false;
   std::uint64_t readAheadTo_ = 0;
 
@@ -221,6 +241,12 @@ void runRecordBatches(const BatchInput& input, const BatchPlan& plan, std::size_
                       const std::function<void(BatchContext&)>& work,
                       const std::function<bool(const RecordBatch&, std::size_t)>& merge) {
   BatchRun(input, plan, slots, work, merge).run();
+}
+
+void runIndexedBatches(const BatchPlan& plan, std::uint64_t batchCount, std::size_t slots,
+                       const std::function<void(BatchContext&)>& work,
+                       const std::function<bool(const RecordBatch&, std::size_t)>& merge) {
+  BatchRun(BatchInput{}, plan, slots, work, merge, std::max<std::uint64_t>(batchCount, 1)).run();
 }
 
 }  // namespace quillmap

@@ -108,21 +108,25 @@ void runRecordBatches(const BatchInput& input, const BatchPlan& plan, std::size_
                       const std::function<void(BatchContext&)>& work,
                       const std::function<bool(const RecordBatch&, std::size_t slot)>& merge);
 
+// The same for `batchCount` batches (at least one) that are not records of
+// a file: batch i has index i, its end is i + 1 and the last one's
+// UINT64_MAX; the work tells from the index what the batch covers.
+void runIndexedBatches(const BatchPlan& plan, std::uint64_t batchCount, std::size_t slots,
+                       const std::function<void(BatchContext&)>& work,
+                       const std::function<bool(const RecordBatch&, std::size_t slot)>& merge);
+
 // The results a run keeps at once: two a thread, one being filled and one
 // waiting for its turn.
 inline std::size_t batchSlots(const BatchPlan& plan) { return 2 * std::size_t{plan.threads}; }
 
-// Runs work(context, result) for every batch on plan.threads threads and
-// merge(batch, result) for each in file order, one at a time. A result is
-// reused for later batches: the work starts by clearing it. The merge may
-// return bool, false to stop the run.
-template <class Result, class Work, class Merge>
-void forEachRecordBatch(const BatchInput& input, const BatchPlan& plan, Work&& work,
-                        Merge&& merge) {
+namespace detail {
+
+// The result slots of a run and the merge's two forms, for both kinds of run.
+template <class Result, class Run, class Work, class Merge>
+void withResults(const BatchPlan& plan, Run&& run, Work&& work, Merge&& merge) {
   std::vector<Result> results(batchSlots(plan));
-  runRecordBatches(
-      input, plan, results.size(),
-      [&](BatchContext& context) { work(context, results[context.slot()]); },
+  run(
+      results.size(), [&](BatchContext& context) { work(context, results[context.slot()]); },
       [&](const RecordBatch& batch, std::size_t slot) {
         if constexpr (std::is_same_v<decltype(merge(batch, results[slot])), bool>) {
           return merge(batch, results[slot]);
@@ -131,6 +135,31 @@ void forEachRecordBatch(const BatchInput& input, const BatchPlan& plan, Work&& w
           return true;
         }
       });
+}
+
+}  // namespace detail
+
+// Runs work(context, result) for every batch on plan.threads threads and
+// merge(batch, result) for each in file order, one at a time. A result is
+// reused for later batches: the work starts by clearing it. The merge may
+// return bool, false to stop the run.
+template <class Result, class Work, class Merge>
+void forEachRecordBatch(const BatchInput& input, const BatchPlan& plan, Work&& work,
+                        Merge&& merge) {
+  detail::withResults<Result>(
+      plan,
+      [&](std::size_t slots, const auto& w, const auto& m) { runRecordBatches(input, plan, slots, w, m); },
+      work, merge);
+}
+
+// The same over `batchCount` indexed batches (runIndexedBatches), merged in
+// the order of their index.
+template <class Result, class Work, class Merge>
+void forEachIndexedBatch(const BatchPlan& plan, std::uint64_t batchCount, Work&& work, Merge&& merge) {
+  detail::withResults<Result>(
+      plan,
+      [&](std::size_t slots, const auto& w, const auto& m) { runIndexedBatches(plan, batchCount, slots, w, m); },
+      work, merge);
 }
 
 }  // namespace quillmap

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <numeric>
+#include <cstddef>
+
+#include "platform/ParallelRanges.h"
 
 namespace quillmap {
 namespace {
+
+// A range of rows a thread sorts: fewer rows stay on fewer threads.
+constexpr std::size_t kRowsPerRange = 1u << 16;
 
 // The greatest of 1, 2 and 5 times a power of ten not above `value`
 // (value > 0), by multiplication only.
@@ -27,13 +32,25 @@ double RadiusScale::radius(double value) const {
   return maxRadius_ * std::sqrt(std::min(value, largest_) / largest_);
 }
 
-std::vector<std::uint32_t> largestFirstOrder(std::span<const double> values) {
-  std::vector<std::uint32_t> order(values.size());
-  std::iota(order.begin(), order.end(), 0u);
-  auto key = [&](std::uint32_t i) { return values[i] > 0 && std::isfinite(values[i]) ? values[i] : 0.0; };
-  // Ties by record number: a total order, so no stable sort is needed.
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return key(a) != key(b) ? key(a) > key(b) : a < b;
+std::vector<std::uint32_t> largestFirstOrder(std::span<const double> values, unsigned threads) {
+  // The keys sit beside the rows, so the sort reads its memory in order.
+  struct Entry {
+    double key;
+    std::uint32_t row;
+  };
+  auto before = [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key > b.key : a.row < b.row; };
+  const std::size_t n = values.size();
+  std::vector<Entry> entries(n);
+  platform::forEachRange(threads, n, kRowsPerRange, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const double v = values[i];
+      entries[i] = {v > 0 && std::isfinite(v) ? v : 0.0, static_cast<std::uint32_t>(i)};
+    }
+  });
+  platform::parallelSort(entries, before, threads, kRowsPerRange);
+  std::vector<std::uint32_t> order(n);
+  platform::forEachRange(threads, n, kRowsPerRange, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) order[i] = entries[i].row;
   });
   return order;
 }

@@ -28,8 +28,10 @@ class RadiusScale {
 
 // The order circles are drawn in: by value from the largest, equal values
 // in record order, and records without a positive value last, in record
-// order. `values[i]` is record i's value (NaN for none).
-std::vector<std::uint32_t> largestFirstOrder(std::span<const double> values);
+// order. `values[i]` is record i's value (NaN for none). Sorted in ranges
+// on up to `threads` threads and merged: the order is total, so it is the
+// same for any number.
+std::vector<std::uint32_t> largestFirstOrder(std::span<const double> values, unsigned threads = 1);
 
 // Round values for a legend of sample circles: the largest value rounded
 // down to 1, 2 or 5 times a power of ten, and values near a quarter and a

@@ -6,6 +6,7 @@
 #include "convert/Palette.h"
 #include "convert/Stylesheet.h"
 #include "convert/SymbolSize.h"
+#include "platform/ParallelRanges.h"
 #include "shapefile/ShapeLayout.h"
 #include "text/CssColor.h"
 
@@ -14,6 +15,8 @@ namespace {
 
 constexpr std::int16_t kNoData = -2;
 constexpr std::size_t kListedRecords = 5;
+// The rows one thread reads or sorts at the least.
+constexpr std::size_t kRowsPerRange = 1u << 16;
 
 // "records 3, 7, 12 and 4 more"
 std::string recordList(const std::vector<std::uint64_t>& first, std::uint64_t count) {
@@ -35,6 +38,19 @@ struct Tally {
     ++count;
   }
 };
+
+// A number field's finite value for each row, NaN for none; read in ranges
+// on several threads, as numbers need no code-page converter.
+std::vector<double> readNumbers(const AttributeTable& table, std::size_t field, unsigned threads) {
+  std::vector<double> values(static_cast<std::size_t>(table.rowCount()), std::nan(""));
+  platform::forEachRange(threads, values.size(), kRowsPerRange, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t row = begin; row < end; ++row) {
+      std::optional<double> value = table.number(row, field);
+      if (value && std::isfinite(*value)) values[row] = *value;
+    }
+  });
+  return values;
+}
 
 std::optional<std::size_t> findField(const AttributeTable& table, const char* option, const std::string& name,
                                      std::string& why) {
@@ -105,8 +121,10 @@ std::string_view ThematicStyle::ColorColumn::at(std::uint64_t row) const {
 
 std::optional<ThematicStyle> ThematicStyle::prepare(const ThemeOptions& options, const AttributeTable* table,
                                                     std::int32_t shapeType, bool keepEmptyCircles,
-                                                    std::vector<std::string>& warnings, std::string& why) {
+                                                    std::vector<std::string>& warnings, std::string& why,
+                                                    unsigned threads) {
   ThematicStyle style;
+  style.threads_ = std::max(threads, 1u);
   style.keepEmpty_ = keepEmptyCircles;
   why = options.problem();
   if (!why.empty()) return std::nullopt;
@@ -198,16 +216,17 @@ bool ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
   int classCount = 0;
   std::vector<std::string> labels;
   if (numbers) {
+    const std::vector<double> rowValue = readNumbers(table, field, threads_);
     std::vector<double> values;
-    values.reserve(static_cast<std::size_t>(rows));
-    std::vector<double> rowValue(static_cast<std::size_t>(rows), std::nan(""));
-    for (std::uint64_t row = 0; row < rows; ++row) {
-      std::optional<double> value = table.number(row, field);
-      if (value && std::isfinite(*value)) {
-        rowValue[static_cast<std::size_t>(row)] = *value;
-        values.push_back(*value);
-      }
+    values.reserve(rowValue.size());
+    for (double value : rowValue) {
+      if (!std::isnan(value)) values.push_back(value);
     }
+    // Sorted once, for the breaks and the labels; -0 before 0, so that any
+    // number of threads sorts alike.
+    platform::parallelSort(
+        values, [](double a, double b) { return a < b || (a == b && std::signbit(a) && !std::signbit(b)); },
+        threads_, kRowsPerRange);
     NumberClasses classes;
     const std::string& breaks = options.breaks;
     const bool byHand = !breaks.empty() && breaks != "quantile" && breaks != "equal" && breaks != "natural";
@@ -229,22 +248,21 @@ bool ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
       const BreakMethod method = breaks == "equal"     ? BreakMethod::EqualInterval
                                  : breaks == "natural" ? BreakMethod::Natural
                                                        : BreakMethod::Quantile;
-      classes = computeClasses(values, method, asked);
+      classes = classesOfSorted(values, method, asked);
       if (classes.classCount() < asked && !values.empty()) {
         warnings.push_back("-fillby=" + options.fillBy + ": " + std::to_string(classes.classCount()) +
                            (classes.classCount() == 1 ? " class" : " classes") + ", not " +
                            std::to_string(asked) + ": the values do not make more");
       }
     }
-    for (std::uint64_t row = 0; row < rows; ++row) {
-      const double value = rowValue[static_cast<std::size_t>(row)];
-      if (!std::isnan(value)) classOfRow_[static_cast<std::size_t>(row)] = static_cast<std::int16_t>(classes.classOf(value));
-    }
+    platform::forEachRange(threads_, rowValue.size(), kRowsPerRange, [&](std::size_t, std::size_t begin, std::size_t end) {
+      for (std::size_t row = begin; row < end; ++row) {
+        const double value = rowValue[row];
+        if (!std::isnan(value)) classOfRow_[row] = static_cast<std::int16_t>(classes.classOf(value));
+      }
+    });
     classCount = classes.classCount();
-    if (!values.empty()) {
-      std::sort(values.begin(), values.end());
-      labels = rangeLabels(classes, values);
-    }
+    if (!values.empty()) labels = rangeLabels(classes, values);
   } else {
     if (options.classes || !options.breaks.empty()) {
       warnings.push_back("-classes and -breaks are left aside: -fillby=" + options.fillBy +
@@ -300,31 +318,32 @@ bool ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
 void ThematicStyle::sizeCircles(const ThemeOptions& options, const AttributeTable& table, std::size_t field,
                                 std::vector<std::string>& warnings) {
   const double maxRadius = options.radiusMax.value_or(kDefaultMaxRadius);
-  const std::uint64_t rows = table.rowCount();
-  radii_.assign(static_cast<std::size_t>(rows), 0);
-  std::vector<double> values(static_cast<std::size_t>(rows), std::nan(""));
+  std::vector<double> values = readNumbers(table, field, threads_);
   double largest = 0;
   double smallest = INFINITY;
   Tally none;
-  for (std::uint64_t row = 0; row < rows; ++row) {
-    std::optional<double> value = table.number(row, field);
-    if (value && *value > 0 && std::isfinite(*value)) {
-      values[static_cast<std::size_t>(row)] = *value;
-      largest = std::max(largest, *value);
-      smallest = std::min(smallest, *value);
+  for (std::size_t row = 0; row < values.size(); ++row) {
+    const double value = values[row];
+    if (value > 0) {
+      largest = std::max(largest, value);
+      smallest = std::min(smallest, value);
     } else {
+      values[row] = std::nan("");
       none.add(row);
     }
   }
   const RadiusScale scale(largest, maxRadius);
-  for (std::size_t row = 0; row < values.size(); ++row) radii_[row] = scale.radius(values[row]);
+  radii_.resize(values.size());
+  platform::forEachRange(threads_, values.size(), kRowsPerRange, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t row = begin; row < end; ++row) radii_[row] = scale.radius(values[row]);
+  });
   if (none.count > 0) {
     warnings.push_back("-radiusfield=" + options.radiusField + ": " + std::to_string(none.count) +
                        (none.count == 1 ? " record has" : " records have") +
                        " a zero, negative or missing value (" + recordList(none.first, none.count) +
                        "); " + (none.count == 1 ? "it draws" : "they draw") + " no circle");
   }
-  drawOrder_ = largestFirstOrder(values);
+  drawOrder_ = largestFirstOrder(values, threads_);
   if (options.legend) {
     for (double sample : sampleValues(largest, smallest)) {
       legend_.circles.push_back({scale.radius(sample), numberLabel(sample)});
@@ -351,6 +370,13 @@ ElementTheme ThematicStyle::forRecord(std::uint64_t position) const {
     theme.skipCircle = theme.radius == 0 && !keepEmpty_;
   }
   return theme;
+}
+
+void ThematicStyle::prefetch(std::uint64_t position) const {
+  if (position < radii_.size()) __builtin_prefetch(&radii_[static_cast<std::size_t>(position)]);
+  if (position < classOfRow_.size()) __builtin_prefetch(&classOfRow_[static_cast<std::size_t>(position)]);
+  if (position < fillColors_.start.size()) __builtin_prefetch(&fillColors_.start[static_cast<std::size_t>(position)]);
+  if (position < strokeColors_.start.size()) __builtin_prefetch(&strokeColors_.start[static_cast<std::size_t>(position)]);
 }
 
 std::string ThematicStyle::styleElement(std::string_view userCss) const {

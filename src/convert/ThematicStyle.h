@@ -48,14 +48,19 @@ class ThematicStyle {
   // classifies; none, with the reason in `why`, for an option that cannot
   // be met (an unknown field or palette, a bad break list). `shapeType` is
   // the main file's; lines take no fill. `keepEmptyCircles`: an attribute
-  // option asks for one element per record.
+  // option asks for one element per record. The passes over the table run
+  // on up to `threads` threads; the style is the same for any number.
   static std::optional<ThematicStyle> prepare(const ThemeOptions& options, const AttributeTable* table,
                                               std::int32_t shapeType, bool keepEmptyCircles,
-                                              std::vector<std::string>& warnings, std::string& why);
+                                              std::vector<std::string>& warnings, std::string& why,
+                                              unsigned threads = 1);
 
   // The additions to the element of the record at `position` (0 for the
   // first record in the file).
   ElementTheme forRecord(std::uint64_t position) const;
+  // Asks for what forRecord reads for `position`, for a caller that knows
+  // the positions some records ahead of drawing them out of order.
+  void prefetch(std::uint64_t position) const;
 
   // The record positions in drawing order, or none for file order:
   // proportional circles are drawn largest first.
@@ -92,6 +97,7 @@ class ThematicStyle {
   bool keepEmpty_ = false;
   std::vector<std::uint32_t> drawOrder_;
   LegendContent legend_;
+  unsigned threads_ = 1;
 };
 
 }  // namespace quillmap

@@ -74,6 +74,9 @@ class AttributeTable {
   // encoding left as it was, when there is no converter for it.
   bool setEncoding(std::uint32_t codePage);
   std::uint32_t codePage() const { return codePage_; }
+  // True when text goes through the system's converter, which one thread at
+  // a time may use; numbers, dates and logicals never do.
+  bool convertsTextOnOneThread() const { return converter_ != nullptr; }
 
   // A row past rowCount() reads as deleted.
   bool isDeleted(std::uint64_t row) const;

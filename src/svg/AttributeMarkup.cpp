@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/ParallelRanges.h"
 #include "text/Decoding.h"
 #include "text/XmlText.h"
 
 namespace quillmap {
 
 namespace {
+
+// The rows one thread reads at the least.
+constexpr std::size_t kRowsPerRange = 1u << 16;
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -161,35 +165,50 @@ std::optional<AttributeFields> AttributeFields::resolve(const AttributeTable& ta
   return fields;
 }
 
-RepeatedIds::RepeatedIds(const AttributeTable& table, const AttributeFields& fields) {
+RepeatedIds::RepeatedIds(const AttributeTable& table, const AttributeFields& fields, unsigned threads) {
   if (!fields.id) return;
+  const std::size_t field = *fields.id;
+  if (table.fields()[field].type == FieldType::Text && table.convertsTextOnOneThread()) threads = 1;
   // The rows by the hash of their id; the values themselves are read again
   // only where hashes meet, so that this costs 16 bytes a row.
   struct Entry {
     std::uint64_t hash;
     std::uint64_t row;
   };
-  std::vector<Entry> entries;
-  entries.reserve(static_cast<std::size_t>(table.rowCount()));
-  std::string value;
-  for (std::uint64_t row = 0; row < table.rowCount(); ++row) {
-    value.clear();
-    if (!table.appendValue(value, row, *fields.id)) continue;
-    entries.push_back({std::hash<std::string>{}(value), row});
-  }
+  constexpr std::uint64_t kNull = UINT64_MAX;
+  std::vector<Entry> entries(static_cast<std::size_t>(table.rowCount()));
+  platform::forEachRange(threads, entries.size(), kRowsPerRange, [&](std::size_t, std::size_t begin, std::size_t end) {
+    std::string value;
+    for (std::size_t row = begin; row < end; ++row) {
+      value.clear();
+      entries[row] = table.appendValue(value, row, field) ? Entry{std::hash<std::string>{}(value), row}
+                                                          : Entry{0, kNull};
+    }
+  });
+  std::erase_if(entries, [](const Entry& e) { return e.row == kNull; });
+  // By hash and row, integers alone, on several threads; a run of equal
+  // hashes is then put in order of value, so equal ids end up next to each
+  // other, the earliest row first.
+  platform::parallelSort(
+      entries, [](const Entry& x, const Entry& y) { return x.hash != y.hash ? x.hash < y.hash : x.row < y.row; },
+      threads, kRowsPerRange);
   std::string a;
   std::string b;
   auto valueOf = [&](std::string& out, std::uint64_t row) -> const std::string& {
     out.clear();
-    table.appendValue(out, row, *fields.id);
+    table.appendValue(out, row, field);
     return out;
   };
-  // Equal ids end up next to each other, the earliest row first.
-  std::sort(entries.begin(), entries.end(), [&](const Entry& x, const Entry& y) {
-    if (x.hash != y.hash) return x.hash < y.hash;
-    int order = valueOf(a, x.row).compare(valueOf(b, y.row));
-    return order != 0 ? order < 0 : x.row < y.row;
-  });
+  for (std::size_t first = 0, end = 0; first < entries.size(); first = end) {
+    end = first + 1;
+    while (end < entries.size() && entries[end].hash == entries[first].hash) ++end;
+    if (end - first < 2) continue;
+    std::sort(entries.begin() + static_cast<std::ptrdiff_t>(first), entries.begin() + static_cast<std::ptrdiff_t>(end),
+              [&](const Entry& x, const Entry& y) {
+                int order = valueOf(a, x.row).compare(valueOf(b, y.row));
+                return order != 0 ? order < 0 : x.row < y.row;
+              });
+  }
   std::size_t first = 0;
   for (std::size_t i = 1; i < entries.size(); ++i) {
     if (entries[i].hash == entries[first].hash &&
@@ -211,14 +230,14 @@ std::optional<std::uint64_t> RepeatedIds::ownerOf(std::uint64_t row) const {
 
 std::unique_ptr<RecordAttributes> RecordAttributes::prepare(
     Bytes tableBytes, std::optional<std::string_view> cpgText, const AttributeOptions& options,
-    std::vector<std::string>& warnings, std::string& why) {
+    std::vector<std::string>& warnings, std::string& why, unsigned threads) {
   std::optional<std::string_view> option;
   if (options.encoding) option = *options.encoding;
   std::optional<AttributeTable> table = readDecodedTable(tableBytes, option, cpgText, warnings, why);
   if (!table) return nullptr;
   std::optional<AttributeFields> fields = AttributeFields::resolve(*table, options, warnings, why);
   if (!fields) return nullptr;
-  RepeatedIds repeats(*table, *fields);
+  RepeatedIds repeats(*table, *fields, threads);
   return std::unique_ptr<RecordAttributes>(
       new RecordAttributes{std::move(*table), std::move(*fields), std::move(repeats)});
 }

@@ -75,7 +75,9 @@ struct AttributeFields {
 class RepeatedIds {
  public:
   RepeatedIds() = default;
-  RepeatedIds(const AttributeTable& table, const AttributeFields& fields);
+  // The ids are read on up to `threads` threads (one where the table's text
+  // needs the system's converter); the result is the same for any number.
+  RepeatedIds(const AttributeTable& table, const AttributeFields& fields, unsigned threads = 1);
   // The earlier row that holds the id of `row`, or none.
   std::optional<std::uint64_t> ownerOf(std::uint64_t row) const;
 
@@ -97,7 +99,7 @@ struct RecordAttributes {
                                                    std::optional<std::string_view> cpgText,
                                                    const AttributeOptions& options,
                                                    std::vector<std::string>& warnings,
-                                                   std::string& why);
+                                                   std::string& why, unsigned threads = 1);
 };
 
 // What the markup of a run of records has to say, summed; notes of

@@ -14,6 +14,7 @@
 #include "diag/Diagnostics.h"
 #include "support/ConvertBytes.h"
 #include "support/ShapefileBuilder.h"
+#include "support/TableBuilder.h"
 #include "support/TempDir.h"
 
 namespace quillmap {
@@ -166,6 +167,50 @@ TEST(Threads, ProjectedBoundsOfALargeFile) {
   const Output one = convert(shp, nullptr, 1, {}, map);
   ASSERT_TRUE(one.ok) << one.errors;
   expectSameForEveryThreadCount("large projected", shp, nullptr, {}, map);
+}
+
+// Circles drawn largest first and classes over a table of many rows: the
+// table's passes and the drawing order run in several ranges and batches.
+// Values tie, are zero, negative, -0 or missing; ids repeat; the last
+// records have no row.
+TEST(Threads, ProportionalCirclesAndAttributesOfManyRecords) {
+  ShapefileBuilder b;
+  testing::TableBuilder table;
+  table.field("ID", 'N', 8, 0).field("V", 'N', 10, 1).field("NAME", 'C', 12, 0);
+  const int rows = 140000;
+  for (int i = 0; i < rows + 500; ++i) {
+    b.point(i % 997, i % 991);
+    if (i >= rows) continue;
+    const int v = (i * 7919) % 3001 - 100;
+    table.row({std::to_string(i % 50000), i % 13 == 0 ? "" : i % 17 == 0 ? "-0.0" : std::to_string(v),
+               "n" + std::to_string(i % 37)});
+  }
+  const std::vector<std::uint8_t> shp = b.bytes();
+  const std::vector<std::uint8_t> dbf = table.bytes();
+  auto run = [&](unsigned threads, const std::string& breaks) {
+    ConversionRequest request = testing::requestFor({});
+    request.run.threads = threads;
+    request.theme.radiusField = "V";
+    request.theme.fillBy = "V";
+    request.theme.breaks = breaks;
+    request.theme.legend = true;
+    request.attributes.idField = "ID";
+    request.attributes.dataFields = {"*"};
+    ConversionInputs inputs;
+    inputs.mainFile = Bytes(shp.data(), shp.size());
+    inputs.table = Bytes(dbf.data(), dbf.size());
+    return testing::convertInputs(inputs, request);
+  };
+  for (const char* breaks : {"quantile", "natural"}) {
+    const testing::Converted one = run(1, breaks);
+    ASSERT_TRUE(one.ok) << one.err;
+    ASSERT_NE(one.err.find("repeat the id"), std::string::npos) << one.err;
+    for (unsigned threads : {2u, 3u, 16u}) {
+      const testing::Converted many = run(threads, breaks);
+      EXPECT_TRUE(many.document == one.document) << breaks << ", " << threads << " threads";
+      EXPECT_EQ(many.err, one.err) << breaks << ", " << threads << " threads";
+    }
+  }
 }
 
 }  // namespace
