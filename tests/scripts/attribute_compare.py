@@ -12,7 +12,8 @@ element of the style group must belong to the n-th record that has a
 drawable shape, and carry every value GDAL reads from that record's row,
 after the same normalisation (numbers as plain decimals, dates as
 YYYY-MM-DD), under data-NAME; a value GDAL reads as null has no attribute.
-Prints one line of figures; exits 1 with the first disagreements.
+Prints one line of figures, the mismatches counted; exits 1 with the first
+of them.
 """
 import csv
 import decimal
@@ -96,7 +97,7 @@ def main():
         if value is not None and value not in seen:
             first_ids[position] = value
             seen.add(value)
-    values = ids = titles = fuller = 0
+    values = compared = ids = titles = fuller = 0
     for element, position in zip(elements, positions):
         row = rows[position] if position < len(rows) else None
         where = "record %d" % (position + 1)
@@ -111,6 +112,7 @@ def main():
             if have != want:
                 problems.append("%s %s: ours %r, GDAL %r" % (where, name, have, want))
             values += want is not None
+            compared += 1
         want_id = first_ids.get(position)
         have_id = element.get("id")
         if have_id != want_id:
@@ -123,9 +125,9 @@ def main():
             if have != want:
                 problems.append("%s title: ours %r, GDAL %r" % (where, have, want))
             titles += have is not None
-    print("%d elements, %d records with rows in GDAL, %d fields, %d values (%d of them at 15 digits),"
-          " %d ids, %d titles agree"
-          % (len(elements), len(rows), len(fields), values, fuller, ids, titles))
+    print("%d elements, %d records with rows in GDAL, %d fields, %d values compared (%d not null, %d of"
+          " them at 15 digits), %d ids, %d titles; %d mismatches"
+          % (len(elements), len(rows), len(fields), compared, values, fuller, ids, titles, len(problems)))
     if problems:
         print("\n".join(problems[:10]))
         sys.exit(1)
