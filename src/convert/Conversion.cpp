@@ -270,6 +270,7 @@ void renderInFileOrder(RecordWalker& walker, RecordRenderer& renderer, BlockWrit
     pages.passed(record.offset);
     report.passed(record.offset);
   }
+  report.counts.passedOver(walker.recordsPassedOver());
 }
 
 // Records drawn a batch at a time of the drawing order.
@@ -351,6 +352,7 @@ void renderInBatches(const ConversionInputs& inputs, const RenderSettings& setti
                       while (walker.next(record) && !context.stopped()) {
                         stats.count(renderRecord(renderer, record, writer, settings.theme));
                       }
+                      stats.passedOver(walker.recordsPassedOver());
                     });
       },
       [&](const RecordBatch& batch, BatchOutput& output) {
@@ -425,6 +427,7 @@ DrawingOrder gatherRecords(RecordWalker& walker, const ThematicStyle& theme, uns
     records.push_back(record);
     report.passed(record.offset);
   }
+  report.counts.passedOver(walker.recordsPassedOver());
   return DrawingOrder(records, order, threads);
 }
 

@@ -30,6 +30,12 @@ struct ConversionStats {
     }
   }
 
+  // Records a walk stepped over, with a warning, instead of handing them out.
+  void passedOver(std::uint64_t records) {
+    recordsRead += records;
+    damaged += records;
+  }
+
   ConversionStats& operator+=(const ConversionStats& other) {
     recordsRead += other.recordsRead;
     drawn += other.drawn;

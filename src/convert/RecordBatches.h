@@ -59,6 +59,8 @@ class BatchWalker {
   BatchWalker(Bytes file, WarningSink& warnings, IndexSource* index, const RecordBatch& batch)
       : walker_(file, warnings, index, batch.start), end_(batch.end) {}
   bool next(ShapeRecord& record) { return walker_.offset() < end_ && walker_.next(record); }
+  // A resync falls wholly within one batch: the batch ends after a record.
+  std::uint64_t recordsPassedOver() const { return walker_.recordsPassedOver(); }
 
  private:
   RecordWalker walker_;

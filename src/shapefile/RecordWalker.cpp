@@ -53,6 +53,9 @@ bool RecordWalker::resync(const std::string& why) {
                                                  "; going on from the index, at record " +
                                                  std::to_string(entry + 1) + " at byte " +
                                                  std::to_string(target));
+    // The cursor only moves forward, so the sum of these stays within the
+    // index's entries.
+    if (entry > number_) passedOver_ += entry - number_;
     offset_ = target;
     number_ = entry;
     indexCursor_ = entry;

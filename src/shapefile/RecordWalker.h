@@ -54,6 +54,10 @@ class RecordWalker {
   }
 
   std::uint64_t recordsRead() const { return number_; }
+  // The records this walk stepped over by going on from the index, by the
+  // index's numbering: those between the last record handed out and the one
+  // it goes on from. An index numbering backwards adds none.
+  std::uint64_t recordsPassedOver() const { return passedOver_; }
   // The offset the next record is looked for at.
   std::uint64_t offset() const { return offset_; }
   WalkState state() const { return {offset_, number_, indexCursor_, done_}; }
@@ -75,6 +79,9 @@ class RecordWalker {
   std::uint64_t number_;
   std::uint64_t indexCursor_;
   bool done_;
+  // Not part of the state: each walk counts only the steps it takes itself,
+  // so walks that share a file between them never count a record twice.
+  std::uint64_t passedOver_ = 0;
 };
 
 }  // namespace quillmap

@@ -313,6 +313,66 @@ TEST_F(DriverTest, ScaleAndSizeOptions) {
 
 // A value that is not wholly a number is used as strtod reads it, and one
 // warning line says so.
+// Records the walk steps over from the index are read and passed over as
+// damaged, so the summary adds up, on one thread or several; and a file
+// none of whose records is drawn says so with the same counts.
+TEST_F(DriverTest, VerboseSummaryCountsTheRecordsTheWalkStepsOver) {
+  using testing::RecordBreak;
+  struct Case {
+    const char* name;
+    ShapefileBuilder records;
+    std::vector<std::pair<std::uint32_t, RecordBreak>> breaks;
+    std::vector<std::string> lines;  // among those on standard error
+  };
+  // Four times over, so that several threads get batches of their own: a
+  // null record, a point cut short and three records broken in ten.
+  ShapefileBuilder mixed;
+  std::vector<std::pair<std::uint32_t, RecordBreak>> mixedBreaks;
+  for (std::uint32_t i = 0; i < 40; ++i) {
+    if (i % 10 == 3) {
+      mixed.nullRecord();
+    } else if (i % 10 == 4) {
+      mixed.raw({1, 0, 0, 0, 1, 2});
+    } else {
+      mixed.point(i, i);
+    }
+  }
+  for (std::uint32_t tens = 0; tens < 40; tens += 10) {
+    mixedBreaks.insert(mixedBreaks.end(), {{tens + 3, RecordBreak::ForeignType},
+                                           {tens + 7, RecordBreak::NegativeLength},
+                                           {tens + 8, RecordBreak::LengthPastTheEnd}});
+  }
+  const Case cases[] = {
+      {"mixed",
+       mixed,
+       mixedBreaks,
+       {"quillmap: 40 records read: 20 drawn, 0 too small to draw, 4 null, 0 not drawable (multipatch), "
+        "16 passed over as damaged"}},
+      {"none drawn",
+       ShapefileBuilder().nullRecord().point(1, 1).nullRecord(),
+       {{2, RecordBreak::ForeignType}},
+       {"quillmap: warning: none of the 3 records is drawn: 2 null, 1 passed over as damaged",
+        "quillmap: 3 records read: 0 drawn, 0 too small to draw, 2 null, 0 not drawable (multipatch), "
+        "1 passed over as damaged"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> main = c.records.bytes();
+    const std::vector<std::uint8_t> index = c.records.index();
+    for (const auto& [number, how] : c.breaks) testing::breakRecord(main, index, number, how);
+    writeFile(dir.file("damaged.shp"), std::string(main.begin(), main.end()));
+    writeFile(dir.file("damaged.shx"), std::string(index.begin(), index.end()));
+    const std::vector<std::string> common{"-shp=" + dir.file("damaged"), "-svg=" + svg, "-verbose=1"};
+    std::vector<std::string> several = common;
+    several.push_back("-threads=3");
+    const Result one = run(common);
+    const Result many = run(several);
+    EXPECT_EQ(one.status, kExitSuccess) << one.err;
+    for (const std::string& line : c.lines) EXPECT_NE(one.err.find(line + "\n"), std::string::npos) << one.err;
+    EXPECT_EQ(many.err, one.err);
+  }
+}
+
 TEST_F(DriverTest, NumbersThatAreNotWhollyNumbersWarn) {
   struct Case {
     std::vector<std::string> options;

@@ -29,6 +29,7 @@ class EventLog final : public WarningSink {
                      " of " + std::to_string(r.bytes.size()));
   }
   std::vector<std::string> events;
+  std::uint64_t passedOver = 0;
 };
 
 std::vector<std::string> walkWhole(Bytes file, IndexSource* index) {
@@ -36,6 +37,7 @@ std::vector<std::string> walkWhole(Bytes file, IndexSource* index) {
   RecordWalker walker(file, log, index);
   ShapeRecord record;
   while (walker.next(record)) log.record(record);
+  log.events.push_back("passed over " + std::to_string(walker.recordsPassedOver()));
   return log.events;
 }
 
@@ -43,6 +45,9 @@ std::vector<std::string> walkInBatches(Bytes file, IndexSource* index, const Bat
                                        std::uint64_t* batches = nullptr) {
   std::vector<std::string> merged;
   std::uint64_t count = 0;
+  // Each batch counts the records it steps over; together, those of the
+  // whole walk.
+  std::uint64_t passedOver = 0;
   forEachRecordBatch<EventLog>(
       BatchInput{file, index}, plan,
       [&](BatchContext& context, EventLog& log) {
@@ -50,12 +55,15 @@ std::vector<std::string> walkInBatches(Bytes file, IndexSource* index, const Bat
         BatchWalker walker(file, log, index, context.batch());
         ShapeRecord record;
         while (walker.next(record)) log.record(record);
+        log.passedOver = walker.recordsPassedOver();
       },
       [&](const RecordBatch& batch, EventLog& log) {
         EXPECT_EQ(batch.index, count);
         ++count;
         merged.insert(merged.end(), log.events.begin(), log.events.end());
+        passedOver += log.passedOver;
       });
+  merged.push_back("passed over " + std::to_string(passedOver));
   if (batches) *batches = count;
   return merged;
 }
@@ -88,6 +96,24 @@ std::vector<Fixture> fixtures() {
   noIndex.index.clear();
   all.push_back(noIndex);
 
+  // Records the index knows, broken so that the walk steps over them: the
+  // first, runs of two and three, and the last (where the walk ends).
+  ShapefileBuilder known;
+  for (int i = 0; i < 40; ++i) {
+    if (i % 4 == 0) {
+      known.poly(3, {{{0, 0}, {double(i), 1}}});
+    } else {
+      known.point(i, i);
+    }
+  }
+  Fixture broken{"broken records the index knows", known.bytes(), known.index()};
+  const testing::RecordBreak ways[] = {testing::RecordBreak::ForeignType, testing::RecordBreak::NegativeLength,
+                                       testing::RecordBreak::LengthPastTheEnd};
+  for (std::uint32_t n : {1u, 9u, 10u, 20u, 21u, 22u, 40u}) {
+    testing::breakRecord(broken.file, broken.index, n, ways[n % 3]);
+  }
+  all.push_back(broken);
+
   ShapefileBuilder cut;
   for (int i = 0; i < 30; ++i) cut.point(i, 2 * i);
   std::vector<std::uint8_t> cutShort = cut.bytes();
@@ -106,11 +132,13 @@ std::vector<Fixture> fixtures() {
 // records and warnings of the whole walk, in its order.
 TEST(RecordBatches, MeetWhatTheWholeWalkMeets) {
   int warned = 0;
+  int passedOver = 0;
   for (Fixture& f : fixtures()) {
     SpanIndexSource index(Bytes(f.index.data(), f.index.size()));
     IndexSource* source = f.index.empty() ? nullptr : &index;
     const std::vector<std::string> whole = walkWhole(f.file, source);
     for (const std::string& event : whole) warned += event.rfind("warning", 0) == 0;
+    passedOver += std::stoi(whole.back().substr(std::string("passed over ").size()));
     for (unsigned threads : {1u, 2u, 3u, 7u}) {
       for (std::uint64_t batchBytes : {1ull, 40ull, 100ull, 1ull << 20}) {
         std::uint64_t batches = 0;
@@ -121,6 +149,7 @@ TEST(RecordBatches, MeetWhatTheWholeWalkMeets) {
     }
   }
   EXPECT_GE(warned, 10);  // resyncs, ends of walks, foreign types among them
+  EXPECT_EQ(passedOver, 6);  // the broken records but the last
 }
 
 TEST(RecordBatches, CutTheWalkWhereAsked) {
@@ -187,7 +216,8 @@ TEST(RecordBatches, AMergeThatSaysStopEndsTheRun) {
 TEST(RecordBatches, ABatchThatTakesItsTurnWritesInOrder) {
   Fixture f = pointsWithGaps();
   SpanIndexSource index(Bytes(f.index.data(), f.index.size()));
-  const std::vector<std::string> whole = walkWhole(f.file, &index);
+  std::vector<std::string> whole = walkWhole(f.file, &index);
+  whole.pop_back();  // the count of records passed over, not kept here
   for (unsigned threads : {2u, 5u}) {
     std::vector<std::string> merged;
     forEachRecordBatch<EventLog>(

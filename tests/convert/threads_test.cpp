@@ -29,6 +29,7 @@ struct Output {
   bool ok = false;
   std::string document;
   std::string errors;
+  ConversionStats stats;
 };
 
 Output convert(const std::vector<std::uint8_t>& shp, const std::vector<std::uint8_t>* shx,
@@ -42,7 +43,7 @@ Output convert(const std::vector<std::uint8_t>& shp, const std::vector<std::uint
   if (shx) index.emplace(Bytes(shx->data(), shx->size()));
   Output out;
   out.ok = testing::convertBytes(Bytes(shp.data(), shp.size()), request, diagnostics, out.document,
-                                 index ? &*index : nullptr);
+                                 index ? &*index : nullptr, &out.stats);
   out.errors = errors.str();
   return out;
 }
@@ -61,6 +62,7 @@ void expectSameForEveryThreadCount(const std::string& name, const std::vector<st
     EXPECT_EQ(many.ok, one.ok) << name << ", " << threads << " threads";
     EXPECT_TRUE(many.document == one.document) << name << ", " << threads << " threads";
     EXPECT_EQ(many.errors, one.errors) << name << ", " << threads << " threads";
+    EXPECT_TRUE(many.stats == one.stats) << name << ", " << threads << " threads";
   }
 }
 
@@ -125,6 +127,58 @@ TEST(Threads, ResyncsFromTheIndex) {
   const Output one = convert(shp, &shx, 1);
   EXPECT_NE(one.errors.find("going on from the index"), std::string::npos);
   expectSameForEveryThreadCount("resyncs", shp, &shx, {});
+}
+
+// Records the walk steps over from the index count as read and damaged,
+// once each, in file order and in the drawing order of proportional
+// circles, whatever the threads.
+TEST(Threads, RecordsTheWalkStepsOverAreCountedOnce) {
+  ShapefileBuilder b;
+  testing::TableBuilder table;
+  table.field("V", 'N', 6, 0);
+  const std::uint32_t records = 3000;
+  for (std::uint32_t i = 0; i < records; ++i) {
+    b.point(i % 97, i % 89);
+    table.row({std::to_string(i % 50 + 1)});
+  }
+  std::vector<std::uint8_t> shp = b.bytes();
+  const std::vector<std::uint8_t> shx = b.index();
+  const std::vector<std::uint8_t> dbf = table.bytes();
+  std::vector<std::uint32_t> broken = {1500, 1501, 1502};  // a run, besides one in 37
+  for (std::uint32_t n = 1; n < records; n += 37) broken.push_back(n);
+  const testing::RecordBreak ways[] = {testing::RecordBreak::ForeignType, testing::RecordBreak::NegativeLength,
+                                       testing::RecordBreak::LengthPastTheEnd};
+  for (std::uint32_t n : broken) testing::breakRecord(shp, shx, n, ways[n % 3]);
+
+  ConversionStats expected;
+  expected.recordsRead = records;
+  expected.damaged = broken.size();
+  expected.drawn = records - broken.size();
+  SpanIndexSource index(Bytes(shx.data(), shx.size()));
+  for (const char* radiusField : {"", "V"}) {
+    auto run = [&](unsigned threads) {
+      ConversionRequest request = testing::requestFor({});
+      request.run.threads = threads;
+      request.theme.radiusField = radiusField;
+      ConversionInputs inputs;
+      inputs.mainFile = Bytes(shp.data(), shp.size());
+      inputs.index = &index;
+      inputs.table = Bytes(dbf.data(), dbf.size());
+      return testing::convertInputs(inputs, request);
+    };
+    const testing::Converted one = run(1);
+    ASSERT_TRUE(one.ok) << one.err;
+    ConversionStats counts = one.stats;
+    counts.outputBytes = 0;
+    EXPECT_TRUE(counts == expected) << radiusField << ": " << counts.recordsRead << " read, "
+                                    << counts.damaged << " damaged, " << counts.drawn << " drawn";
+    for (unsigned threads : {3u, 16u}) {
+      const testing::Converted many = run(threads);
+      EXPECT_TRUE(many.document == one.document) << radiusField << ", " << threads << " threads";
+      EXPECT_EQ(many.err, one.err) << radiusField << ", " << threads << " threads";
+      EXPECT_TRUE(many.stats == one.stats) << radiusField << ", " << threads << " threads";
+    }
+  }
 }
 
 // A record whose path data is larger than a batch may keep goes out as it

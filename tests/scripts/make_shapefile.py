@@ -2,6 +2,9 @@
 """Writes the synthetic shapefiles the script tests need (main file and index).
 
   make_shapefile.py walks BASE RECORDS VERTICES   random-walk polylines
+  make_shapefile.py damaged BASE RECORDS          random-walk polylines and an index that knows them all,
+                                                  some broken so that the walk steps over them from the
+                                                  index, some with a part count that does not fit
   make_shapefile.py unknown BASE RECORDS          records of an unknown shape type,
                                                   with an index whose every entry points at the first
   make_shapefile.py cycle BASE VERTICES STOPS     one polyline round and round STOPS points
@@ -45,21 +48,42 @@ def polyline(points):
     return content
 
 
+def random_walk(rng, vertices):
+    x, y = rng.uniform(0, 1000), rng.uniform(0, 1000)
+    points = []
+    for _ in range(vertices):
+        points.append((x, y))
+        x += rng.gauss(0, 3)
+        y += rng.gauss(0, 3)
+    return points
+
+
 def main():
     mode, base = sys.argv[1], sys.argv[2]
     rng = random.Random(1)
     if mode == "walks":
         records, vertices = int(sys.argv[3]), int(sys.argv[4])
-        contents = []
-        for _ in range(records):
-            x, y = rng.uniform(0, 1000), rng.uniform(0, 1000)
-            points = []
-            for _ in range(vertices):
-                points.append((x, y))
-                x += rng.gauss(0, 3)
-                y += rng.gauss(0, 3)
-            contents.append(polyline(points))
+        write(base, 3, [polyline(random_walk(rng, vertices)) for _ in range(records)])
+    elif mode == "damaged":
+        records = int(sys.argv[3])
+        contents = [polyline(random_walk(rng, rng.randint(2, 12))) for _ in range(records)]
+        for number in range(7, records + 1, 61):
+            content = bytearray(contents[number - 1])
+            content[36:40] = struct.pack("<i", 1 << 30)  # the part count
+            contents[number - 1] = bytes(content)
         write(base, 3, contents)
+        # Broken in place, so that the index still knows where each record is:
+        # the first record, one in 97, and runs of three in 131.
+        with open(base + ".shp", "r+b") as f:
+            offset = 100
+            for number, content in enumerate(contents, 1):
+                if number == 1 or number % 97 == 5:
+                    f.seek(offset + 8)
+                    f.write(struct.pack("<i", 99))
+                elif number % 131 in (7, 8, 9):
+                    f.seek(offset + 4)
+                    f.write(struct.pack(">i", -1 if number % 2 else 0x7FFFFFFF))
+                offset += 8 + len(content)
     elif mode == "unknown":
         records = int(sys.argv[3])
         contents = [struct.pack("<i", 99) + bytes(16) for _ in range(records)]

@@ -73,6 +73,7 @@ using testing::RecordingSink;
 struct Walked {
   std::vector<std::uint64_t> offsets;
   std::vector<std::uint64_t> numbers;
+  std::uint64_t passedOver = 0;
   RecordingSink warnings;
 };
 
@@ -84,6 +85,7 @@ void walk(const std::vector<std::uint8_t>& file, IndexSource* index, Walked& out
     out.numbers.push_back(record.number);
     ASSERT_LT(out.offsets.size(), 100u) << "the walk does not end";
   }
+  out.passedOver = walker.recordsPassedOver();
 }
 
 using Offsets = std::vector<std::uint64_t>;
@@ -110,6 +112,7 @@ TEST(IndexResync, StepsOverARecordOfAForeignType) {
   EXPECT_EQ(w.offsets, (Offsets{100, 128, 184, 212}));
   ASSERT_EQ(w.warnings.messages.size(), 1u);
   EXPECT_NE(w.warnings.messages[0].find("shape type 77 is not a shapefile type"), std::string::npos);
+  EXPECT_EQ(w.passedOver, 0u);  // the index does not know it: none of its records is missed
 
   // Without an index the record is handed on (to be skipped) and the walk
   // steps over it by its length.
@@ -117,6 +120,64 @@ TEST(IndexResync, StepsOverARecordOfAForeignType) {
   walk(withGap(foreign), nullptr, plain);
   EXPECT_EQ(plain.offsets, (Offsets{100, 128, 156, 184, 212}));
   EXPECT_TRUE(plain.warnings.messages.empty());
+}
+
+// The records a resync steps over, by the index's numbering: those between
+// the last record handed out and the one the walk goes on from.
+TEST(IndexResync, CountsTheRecordsItStepsOver) {
+  using testing::RecordBreak;
+  struct Break {
+    std::uint32_t number;
+    RecordBreak how;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Break> breaks;
+    Offsets numbers;
+    std::uint64_t passedOver;
+    std::size_t warnings;
+  };
+  const Case cases[] = {
+      {"a foreign type", {{3, RecordBreak::ForeignType}}, {1, 2, 4, 5, 6, 7, 8}, 1, 1},
+      {"the first record and a run of three",
+       {{1, RecordBreak::LengthPastTheEnd},
+        {4, RecordBreak::NegativeLength},
+        {5, RecordBreak::ForeignType},
+        {6, RecordBreak::LengthPastTheEnd}},
+       {2, 3, 7, 8},
+       4,
+       4},
+      // No record after it to go on from: the walk ends at the one, or
+      // hands the other on to be skipped, and steps over neither.
+      {"the last record's length", {{8, RecordBreak::NegativeLength}}, {1, 2, 3, 4, 5, 6, 7}, 0, 1},
+      {"the last record's type", {{8, RecordBreak::ForeignType}}, {1, 2, 3, 4, 5, 6, 7, 8}, 0, 0},
+  };
+  ShapefileBuilder builder;
+  for (int i = 0; i < 8; ++i) builder.point(i, i);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> shp = builder.bytes();
+    std::vector<std::uint8_t> shx = builder.index();
+    for (const Break& b : c.breaks) testing::breakRecord(shp, shx, b.number, b.how);
+    BytesIndex index(shx);
+    Walked w;
+    walk(shp, &index, w);
+    EXPECT_EQ(w.numbers, c.numbers);
+    EXPECT_EQ(w.passedOver, c.passedOver);
+    EXPECT_EQ(w.warnings.messages.size(), c.warnings);
+  }
+
+  // A stale index whose numbering goes back: records 1 to 5 are read, the
+  // sixth is broken and the index numbers the seventh 2. Going back adds
+  // nothing; the walk then counts by the index's numbers.
+  std::vector<std::uint8_t> shp = builder.bytes();
+  testing::breakRecord(shp, builder.index(), 6, RecordBreak::NegativeLength);
+  testing::breakRecord(shp, builder.index(), 7, RecordBreak::ForeignType);
+  BytesIndex stale(indexOf({100, 268, 296}));
+  Walked w;
+  walk(shp, &stale, w);
+  EXPECT_EQ(w.numbers, (Offsets{1, 2, 3, 4, 5, 3}));
+  EXPECT_EQ(w.passedOver, 1u);
 }
 
 TEST(IndexResync, WithoutAUsableIndexTheWalkEndsThere) {
@@ -169,6 +230,7 @@ TEST(IndexResync, EveryRecordBadStillEnds) {
   walk(file, &index, w);
   EXPECT_TRUE(w.offsets.empty());
   EXPECT_EQ(w.warnings.messages.size(), 50u);  // 49 moves on, then the end
+  EXPECT_EQ(w.passedOver, 49u);  // the last is where the walk ends
   EXPECT_EQ(w.warnings.kinds.back(), WarningKind::WalkEnded);
 }
 

@@ -30,12 +30,13 @@ inline ConversionRequest requestFor(const ViewSettings& view = unitView(), const
 
 // Converts `file` into `document`; the result of convertShapefile.
 inline bool convertBytes(Bytes file, const ConversionRequest& request, Diagnostics& diagnostics,
-                         std::string& document, IndexSource* index = nullptr) {
+                         std::string& document, IndexSource* index = nullptr,
+                         ConversionStats* stats = nullptr) {
   MemoryBlockWriter writer;
   ConversionInputs inputs;
   inputs.mainFile = file;
   inputs.index = index;
-  const bool ok = convertShapefile(inputs, request, writer, diagnostics);
+  const bool ok = convertShapefile(inputs, request, writer, diagnostics, stats);
   document = std::move(writer.bytes);
   return ok;
 }
@@ -46,6 +47,7 @@ struct Converted {
   bool ok = false;
   std::string document;
   std::string err;
+  ConversionStats stats;
 };
 
 inline Converted convertInputs(const ConversionInputs& inputs, const ConversionRequest& request) {
@@ -53,7 +55,7 @@ inline Converted convertInputs(const ConversionInputs& inputs, const ConversionR
   Diagnostics diagnostics(&err);
   MemoryBlockWriter writer;
   Converted result;
-  result.ok = convertShapefile(inputs, request, writer, diagnostics);
+  result.ok = convertShapefile(inputs, request, writer, diagnostics, &result.stats);
   result.document = std::move(writer.bytes);
   result.err = err.str();
   return result;

@@ -1,6 +1,7 @@
 #include "support/ShapefileBuilder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -172,6 +173,36 @@ std::vector<std::uint8_t> ShapefileBuilder::bytes() const {
               fileLengthWords_ ? *fileLengthWords_ : static_cast<std::int32_t>(out.size() / 2));
   out.insert(out.end(), trailing_.begin(), trailing_.end());
   return out;
+}
+
+std::vector<std::uint8_t> ShapefileBuilder::index() const {
+  std::vector<std::uint8_t> out(100 + 8 * records_.size(), 0);
+  setBigInt32(out, 0, 9994);
+  setBigInt32(out, 24, static_cast<std::int32_t>(out.size() / 2));
+  setInt32(out, 28, 1000);
+  setInt32(out, 32, headerType_ < 0 ? 0 : headerType_);
+  std::size_t offset = 100;
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    setBigInt32(out, 100 + 8 * i, static_cast<std::int32_t>(offset / 2));
+    setBigInt32(out, 104 + 8 * i, records_[i].contentWords);
+    offset += 8 + records_[i].content.size();
+  }
+  return out;
+}
+
+void breakRecord(std::vector<std::uint8_t>& shp, const std::vector<std::uint8_t>& index,
+                 std::uint32_t number, RecordBreak how) {
+  const std::size_t entry = 100 + 8 * std::size_t{number - 1};
+  if (number == 0 || entry + 8 > index.size()) throw std::invalid_argument("no such record");
+  std::size_t offset = 0;
+  for (std::size_t i = 0; i < 4; ++i) offset = offset << 8 | index[entry + i];
+  offset *= 2;
+  if (offset + 12 > shp.size()) throw std::invalid_argument("the record is outside the file");
+  switch (how) {
+    case RecordBreak::ForeignType: setInt32(shp, offset + 8, 77); break;
+    case RecordBreak::NegativeLength: setBigInt32(shp, offset + 4, -1); break;
+    case RecordBreak::LengthPastTheEnd: setBigInt32(shp, offset + 4, INT32_MAX); break;
+  }
 }
 
 std::string ShapefileBuilder::string() const {

@@ -38,6 +38,8 @@ class ShapefileBuilder {
   ShapefileBuilder& trailing(const std::vector<std::uint8_t>& bytes);
 
   std::vector<std::uint8_t> bytes() const;
+  // The index file of the records, each where bytes() puts it.
+  std::vector<std::uint8_t> index() const;
   std::string string() const;
   void write(const std::string& path) const;
 
@@ -62,6 +64,15 @@ class ShapefileBuilder {
 std::vector<std::uint8_t> polyContent(std::int32_t type, std::int32_t numParts,
                                       std::int32_t numPoints, const std::vector<std::int32_t>& parts,
                                       const std::vector<Point>& points);
+
+// Ways to break a record in place, each of which the walk cannot step
+// over: with an index it goes on from the next record the index knows.
+enum class RecordBreak { ForeignType, NegativeLength, LengthPastTheEnd };
+
+// Breaks record `number` (from 1) of `shp`, found by its `index`; the
+// record's content must hold a shape type.
+void breakRecord(std::vector<std::uint8_t>& shp, const std::vector<std::uint8_t>& index,
+                 std::uint32_t number, RecordBreak how);
 
 // `count` point records (28 bytes each) with ten bytes that cannot be read
 // before every record `i` where i % every == first, and before the last;
