@@ -70,6 +70,20 @@ bool appendNumber(std::string& out, std::string_view raw) {
     out.push_back('0');
     return true;
   }
+  if (exponent == 0 && point <= kMaxPlainDigits && point >= -kMaxPlainDigits) {
+    // The digits stand where the text has them, and no zero is left to
+    // trim: the text in at most three pieces.
+    if (negative) out.push_back('-');
+    if (intDigits.empty()) {
+      out += "0.";
+      out.append(static_cast<std::size_t>(-point), '0');
+    } else {
+      out.append(intDigits);
+      if (!fracDigits.empty()) out.push_back('.');
+    }
+    out.append(fracDigits);
+    return true;
+  }
   auto digit = [&](std::size_t k) {
     return k < intDigits.size() ? intDigits[k] : fracDigits[k - intDigits.size()];
   };

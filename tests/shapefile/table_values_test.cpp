@@ -43,6 +43,10 @@ TEST(TableValues, NumbersAreNormalisedWithoutRounding) {
       {"1.0D2", "100"},
       {"1e300", "1e300"},
       {"-12.5e-100", "-1.25e-99"},
+      // Past 40 digits on either side of the point, without an exponent too.
+      {"100000000000000000000000000000000000000000000", "1.00000000000000000000000000000000000000000000e44"},
+      {"0.000000000000000000000000000000000000000000001", "1e-45"},
+      {"-100000000000000000000000000000000000000.5", "-100000000000000000000000000000000000000.5"},
   };
   for (const Case& c : cases) EXPECT_EQ(number(c.raw), std::optional<std::string>(c.text)) << c.raw;
 }
