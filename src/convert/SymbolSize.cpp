@@ -10,9 +10,6 @@
 namespace quillmap {
 namespace {
 
-// A range of rows a thread sorts: fewer rows stay on fewer threads.
-constexpr std::size_t kRowsPerRange = 1u << 16;
-
 // The greatest of 1, 2 and 5 times a power of ten not above `value`
 // (value > 0), by multiplication only.
 double niceBelow(double value) {
@@ -41,15 +38,15 @@ std::vector<std::uint32_t> largestFirstOrder(std::span<const double> values, uns
   auto before = [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key > b.key : a.row < b.row; };
   const std::size_t n = values.size();
   std::vector<Entry> entries(n);
-  platform::forEachRange(threads, n, kRowsPerRange, [&](std::size_t, std::size_t begin, std::size_t end) {
+  platform::forEachRange(threads, n, platform::kRowsPerThread, [&](std::size_t, std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       const double v = values[i];
       entries[i] = {v > 0 && std::isfinite(v) ? v : 0.0, static_cast<std::uint32_t>(i)};
     }
   });
-  platform::parallelSort(entries, before, threads, kRowsPerRange);
+  platform::parallelSort(entries, before, threads, platform::kRowsPerThread);
   std::vector<std::uint32_t> order(n);
-  platform::forEachRange(threads, n, kRowsPerRange, [&](std::size_t, std::size_t begin, std::size_t end) {
+  platform::forEachRange(threads, n, platform::kRowsPerThread, [&](std::size_t, std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) order[i] = entries[i].row;
   });
   return order;

@@ -15,8 +15,6 @@ namespace {
 
 constexpr std::int16_t kNoData = -2;
 constexpr std::size_t kListedRecords = 5;
-// The rows one thread reads or sorts at the least.
-constexpr std::size_t kRowsPerRange = 1u << 16;
 
 // "records 3, 7, 12 and 4 more"
 std::string recordList(const std::vector<std::uint64_t>& first, std::uint64_t count) {
@@ -43,7 +41,7 @@ struct Tally {
 // on several threads, as numbers need no code-page converter.
 std::vector<double> readNumbers(const AttributeTable& table, std::size_t field, unsigned threads) {
   std::vector<double> values(static_cast<std::size_t>(table.rowCount()), std::nan(""));
-  platform::forEachRange(threads, values.size(), kRowsPerRange, [&](std::size_t, std::size_t begin, std::size_t end) {
+  platform::forEachRange(threads, values.size(), platform::kRowsPerThread, [&](std::size_t, std::size_t begin, std::size_t end) {
     for (std::size_t row = begin; row < end; ++row) {
       std::optional<double> value = table.number(row, field);
       if (value && std::isfinite(*value)) values[row] = *value;
@@ -226,7 +224,7 @@ bool ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
     // number of threads sorts alike.
     platform::parallelSort(
         values, [](double a, double b) { return a < b || (a == b && std::signbit(a) && !std::signbit(b)); },
-        threads_, kRowsPerRange);
+        threads_, platform::kRowsPerThread);
     NumberClasses classes;
     const std::string& breaks = options.breaks;
     const bool byHand = !breaks.empty() && breaks != "quantile" && breaks != "equal" && breaks != "natural";
@@ -255,7 +253,7 @@ bool ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
                            std::to_string(asked) + ": the values do not make more");
       }
     }
-    platform::forEachRange(threads_, rowValue.size(), kRowsPerRange, [&](std::size_t, std::size_t begin, std::size_t end) {
+    platform::forEachRange(threads_, rowValue.size(), platform::kRowsPerThread, [&](std::size_t, std::size_t begin, std::size_t end) {
       for (std::size_t row = begin; row < end; ++row) {
         const double value = rowValue[row];
         if (!std::isnan(value)) classOfRow_[row] = static_cast<std::int16_t>(classes.classOf(value));
@@ -334,7 +332,7 @@ void ThematicStyle::sizeCircles(const ThemeOptions& options, const AttributeTabl
   }
   const RadiusScale scale(largest, maxRadius);
   radii_.resize(values.size());
-  platform::forEachRange(threads_, values.size(), kRowsPerRange, [&](std::size_t, std::size_t begin, std::size_t end) {
+  platform::forEachRange(threads_, values.size(), platform::kRowsPerThread, [&](std::size_t, std::size_t begin, std::size_t end) {
     for (std::size_t row = begin; row < end; ++row) radii_[row] = scale.radius(values[row]);
   });
   if (none.count > 0) {

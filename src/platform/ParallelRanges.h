@@ -11,6 +11,10 @@
 
 namespace quillmap::platform {
 
+// The fewest rows of a table a thread is started for: a thread costs about
+// what reading or sorting a few thousand rows does.
+inline constexpr std::size_t kRowsPerThread = 8192;
+
 // The ranges forEachRange cuts [0, count) into: at most `threads`, none
 // shorter than `minimum` unless there is only one.
 inline std::size_t rangeCount(unsigned threads, std::size_t count, std::size_t minimum) {
