@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/ParallelRanges.h"
+
 namespace quillmap {
 namespace {
 
@@ -58,6 +60,9 @@ class RunCost {
   std::vector<double> w_, s_, q_;
 };
 
+// Fewer distinct values than this are not worth another thread.
+constexpr std::size_t kParallelValues = 4096;
+
 // One layer of the dynamic programme: for each i in [lo, hi], the best
 // start j of the last class over [optLo, optHi], given the previous
 // layer's costs. The best start never decreases with i, so each half only
@@ -69,27 +74,46 @@ struct Layer {
   std::uint32_t* start;
   std::size_t layer;
 
+  // The best start for `mid`, its cost kept.
+  std::size_t settle(std::size_t mid, std::size_t optLo, std::size_t optHi) const {
+    const std::size_t from = std::max(optLo, layer);
+    const std::size_t to = std::min(mid, optHi);
+    double best = std::numeric_limits<double>::infinity();
+    std::size_t bestJ = from;
+    for (std::size_t j = from; j <= to; ++j) {
+      const double total = previous[j - 1] + cost(j, mid);
+      if (total < best) {
+        best = total;
+        bestJ = j;
+      }
+    }
+    current[mid] = best;
+    start[mid] = static_cast<std::uint32_t>(bestJ);
+    return bestJ;
+  }
+
   void solve(std::size_t lo, std::size_t hi, std::size_t optLo, std::size_t optHi) const {
     while (lo <= hi) {
       const std::size_t mid = lo + (hi - lo) / 2;
-      const std::size_t from = std::max(optLo, layer);
-      const std::size_t to = std::min(mid, optHi);
-      double best = std::numeric_limits<double>::infinity();
-      std::size_t bestJ = from;
-      for (std::size_t j = from; j <= to; ++j) {
-        const double total = previous[j - 1] + cost(j, mid);
-        if (total < best) {
-          best = total;
-          bestJ = j;
-        }
-      }
-      current[mid] = best;
-      start[mid] = static_cast<std::uint32_t>(bestJ);
+      const std::size_t bestJ = settle(mid, optLo, optHi);
       if (mid > lo) solve(lo, mid - 1, optLo, bestJ);
       // The right half by iteration keeps the recursion depth at log m.
       lo = mid + 1;
       optLo = bestJ;
     }
+  }
+
+  // The same, the two halves of the top `depth` levels on two threads:
+  // they write apart and read only the previous layer, and each value is
+  // worked out over the same bounds as in solve.
+  void solveOnThreads(std::size_t lo, std::size_t hi, std::size_t optLo, std::size_t optHi, int depth) const {
+    if (depth == 0 || hi - lo < kParallelValues) return solve(lo, hi, optLo, optHi);
+    const std::size_t mid = lo + (hi - lo) / 2;
+    const std::size_t bestJ = settle(mid, optLo, optHi);
+    platform::forEachRange(2, 2, 1, [&](std::size_t half, std::size_t, std::size_t) {
+      if (half == 0 && mid > lo) solveOnThreads(lo, mid - 1, optLo, bestJ, depth - 1);
+      if (half == 1 && mid < hi) solveOnThreads(mid + 1, hi, bestJ, optHi, depth - 1);
+    });
   }
 };
 
@@ -124,7 +148,7 @@ int NumberClasses::classOf(double value) const {
                           thresholds.begin());
 }
 
-std::vector<double> naturalBreaks(std::span<const double> sorted, int classes) {
+std::vector<double> naturalBreaks(std::span<const double> sorted, int classes, unsigned threads) {
   const Distinct d = distinctOf(sorted);
   const std::size_t m = d.values.size();
   if (m == 0 || classes <= 1) return {};
@@ -136,8 +160,10 @@ std::vector<double> naturalBreaks(std::span<const double> sorted, int classes) {
   for (std::size_t i = 0; i < m; ++i) previous[i] = cost(0, i);
   // starts[(q-1)·m + i]: where the last of q+1 classes over values 0..i begins.
   std::vector<std::uint32_t> starts((k - 1) * m);
+  int depth = 0;  // 2^depth threads at the most
+  while ((1u << (depth + 1)) <= threads) ++depth;
   for (std::size_t q = 1; q < k; ++q) {
-    Layer{cost, previous, current, starts.data() + (q - 1) * m, q}.solve(q, m - 1, q, m - 1);
+    Layer{cost, previous, current, starts.data() + (q - 1) * m, q}.solveOnThreads(q, m - 1, q, m - 1, depth);
     std::swap(previous, current);
   }
   std::vector<double> thresholds(k - 1);
@@ -156,7 +182,7 @@ NumberClasses computeClasses(std::vector<double> values, BreakMethod method, int
   return classesOfSorted(values, method, classes);
 }
 
-NumberClasses classesOfSorted(std::span<const double> values, BreakMethod method, int classes) {
+NumberClasses classesOfSorted(std::span<const double> values, BreakMethod method, int classes, unsigned threads) {
   NumberClasses result;
   if (values.empty() || classes <= 1) return result;
   const double minimum = values.front();
@@ -185,7 +211,7 @@ NumberClasses classesOfSorted(std::span<const double> values, BreakMethod method
       }
       break;
     case BreakMethod::Natural:
-      candidates = naturalBreaks(values, classes);
+      candidates = naturalBreaks(values, classes, threads);
       break;
   }
   result.thresholds = thresholdsOf(std::move(candidates), minimum);

@@ -36,13 +36,16 @@ struct NumberClasses {
 // natural breaks are the exact Jenks–Fisher optimum (least sum of squared
 // deviations from the class means).
 NumberClasses computeClasses(std::vector<double> values, BreakMethod method, int classes);
-// The same over values already finite and in ascending order.
-NumberClasses classesOfSorted(std::span<const double> sorted, BreakMethod method, int classes);
+// The same over values already finite and in ascending order; natural
+// breaks on up to `threads` threads, with the same result for any number.
+NumberClasses classesOfSorted(std::span<const double> sorted, BreakMethod method, int classes,
+                              unsigned threads = 1);
 
 // The thresholds of the optimal partition of `sorted` (ascending, finite)
 // into at most `classes` classes; each threshold is the least value of its
-// class. O(k·m·log m) over the m distinct values.
-std::vector<double> naturalBreaks(std::span<const double> sorted, int classes);
+// class. O(k·m·log m) over the m distinct values, the top levels of each
+// layer's halving on up to `threads` threads.
+std::vector<double> naturalBreaks(std::span<const double> sorted, int classes, unsigned threads = 1);
 
 // Thresholds given by hand, `10,20,50`: numbers separated by commas,
 // strictly increasing. None otherwise, with the reason in `why`.

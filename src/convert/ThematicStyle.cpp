@@ -246,7 +246,7 @@ bool ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
       const BreakMethod method = breaks == "equal"     ? BreakMethod::EqualInterval
                                  : breaks == "natural" ? BreakMethod::Natural
                                                        : BreakMethod::Quantile;
-      classes = classesOfSorted(values, method, asked);
+      classes = classesOfSorted(values, method, asked, threads_);
       if (classes.classCount() < asked && !values.empty()) {
         warnings.push_back("-fillby=" + options.fillBy + ": " + std::to_string(classes.classCount()) +
                            (classes.classCount() == 1 ? " class" : " classes") + ", not " +

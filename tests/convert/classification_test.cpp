@@ -81,6 +81,21 @@ TEST(NaturalBreaks, SeparateClearGroups) {
   EXPECT_EQ(computeClasses(values, BreakMethod::Natural, 3).thresholds, (Values{1e9 + 101, 1e9 + 1001}));
 }
 
+// Enough distinct values that the top levels of each layer run on their
+// own threads: the same thresholds as on one.
+TEST(NaturalBreaks, TheSameOnAnyThreads) {
+  std::mt19937 random(11);
+  std::lognormal_distribution<double> skew(0, 1.5);
+  Values values;
+  for (int i = 0; i < 60000; ++i) values.push_back(std::floor(skew(random) * 1000) / 10);
+  std::sort(values.begin(), values.end());
+  for (int k : {2, 5, 9}) {
+    const Values one = naturalBreaks(values, k, 1);
+    ASSERT_EQ(one.size(), static_cast<std::size_t>(k - 1));
+    for (unsigned threads : {2u, 3u, 8u, 64u}) EXPECT_EQ(naturalBreaks(values, k, threads), one) << k << ", " << threads;
+  }
+}
+
 TEST(Breaks, QuantilesAreNumpysLinearOnes) {
   Values values{10, 1, 9, 2, 8, 3, 7, 4, 6, 5};
   // numpy.quantile(range(1, 11), [0.25, 0.5, 0.75]) = 3.25, 5.5, 7.75
