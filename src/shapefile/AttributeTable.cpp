@@ -1,6 +1,7 @@
 #include "shapefile/AttributeTable.h"
 
 #include <charconv>
+#include <mutex>
 
 #include "shapefile/TableValues.h"
 #include "text/Decoding.h"
@@ -59,6 +60,12 @@ std::string_view asText(Bytes bytes) {
 }
 
 }  // namespace
+
+struct AttributeTable::SharedConverter {
+  explicit SharedConverter(std::uint32_t codePage) : converter(codePage) {}
+  platform::CodePageConverter converter;
+  std::mutex lock;
+};
 
 AttributeTable::AttributeTable(AttributeTable&&) noexcept = default;
 AttributeTable& AttributeTable::operator=(AttributeTable&&) noexcept = default;
@@ -170,8 +177,8 @@ bool AttributeTable::setEncoding(std::uint32_t codePage) {
     page_ = page;
     converter_.reset();
   } else if (text::isDoubleByte(codePage)) {
-    auto converter = std::make_unique<platform::CodePageConverter>(codePage);
-    if (!converter->isOpen()) return false;
+    auto converter = std::make_unique<SharedConverter>(codePage);
+    if (!converter->converter.isOpen()) return false;
     page_ = nullptr;
     converter_ = std::move(converter);
   } else {
@@ -193,7 +200,8 @@ void AttributeTable::decodeNames() {
 void AttributeTable::appendText(std::string& out, const std::uint8_t* bytes,
                                 std::size_t count) const {
   if (converter_) {
-    converter_->appendUtf8(out, bytes, count);
+    std::lock_guard<std::mutex> hold(converter_->lock);
+    converter_->converter.appendUtf8(out, bytes, count);
   } else if (page_ != nullptr) {
     text::appendSingleByte(out, *page_, bytes, count);
   } else if (codePage_ == 28591) {

@@ -75,7 +75,7 @@ class AttributeTable {
   bool setEncoding(std::uint32_t codePage);
   std::uint32_t codePage() const { return codePage_; }
   // True when text goes through the system's converter, which one thread at
-  // a time may use; numbers, dates and logicals never do.
+  // a time uses; numbers, dates and logicals never do.
   bool convertsTextOnOneThread() const { return converter_ != nullptr; }
 
   // A row past rowCount() reads as deleted.
@@ -85,8 +85,8 @@ class AttributeTable {
 
   // Appends the value as normalised UTF-8 text (see TableValues.h); false
   // for a null value, a deleted or missing row and an unread type.
-  // Converting from a double-byte code page uses the table's converter, so
-  // one thread at a time reads such a table.
+  // Text in a double-byte code page goes through the table's one converter,
+  // one thread at a time: others reading such text meanwhile wait.
   bool appendValue(std::string& out, std::uint64_t row, std::size_t field) const;
   // A number field's value; none when null or not a number field.
   std::optional<double> number(std::uint64_t row, std::size_t field) const;
@@ -107,7 +107,8 @@ class AttributeTable {
   std::uint8_t languageDriver_ = 0;
   std::uint32_t codePage_ = text::kUtf8CodePage;
   const text::SingleBytePage* page_ = nullptr;
-  std::unique_ptr<platform::CodePageConverter> converter_;
+  struct SharedConverter;  // the converter and the lock on it
+  std::unique_ptr<SharedConverter> converter_;
 };
 
 // The encoding of a table, in this order: the encoding option, the .cpg

@@ -12,6 +12,7 @@
 
 #include "convert/Conversion.h"
 #include "diag/Diagnostics.h"
+#include "platform/Platform.h"
 #include "support/ConvertBytes.h"
 #include "support/ShapefileBuilder.h"
 #include "support/TableBuilder.h"
@@ -264,6 +265,41 @@ TEST(Threads, ProportionalCirclesAndAttributesOfManyRecords) {
       EXPECT_TRUE(many.document == one.document) << breaks << ", " << threads << " threads";
       EXPECT_EQ(many.err, one.err) << breaks << ", " << threads << " threads";
     }
+  }
+}
+
+// Text in a double-byte code page goes through the system's one converter,
+// which the batches' threads take in turn.
+TEST(Threads, TextOfADoubleByteTableOnManyThreads) {
+  if (!platform::CodePageConverter(936).isOpen()) GTEST_SKIP() << "no converter for GBK here";
+  ShapefileBuilder b;
+  testing::TableBuilder table;
+  table.field("NAME", 'C', 20, 0);
+  // "中文" and "汉字" in GBK, with a number that differs row by row.
+  const std::string words[] = {"\xD6\xD0\xCE\xC4", "\xBA\xBA\xD7\xD6"};
+  for (int i = 0; i < 20000; ++i) {
+    b.point(i % 101, i % 103);
+    table.row({words[i % 2] + std::to_string(i)});
+  }
+  const std::vector<std::uint8_t> shp = b.bytes();
+  const std::vector<std::uint8_t> dbf = table.bytes();
+  auto run = [&](unsigned threads) {
+    ConversionRequest request = testing::requestFor({});
+    request.run.threads = threads;
+    request.attributes.dataFields = {"*"};
+    request.attributes.encoding = "GBK";
+    ConversionInputs inputs;
+    inputs.mainFile = Bytes(shp.data(), shp.size());
+    inputs.table = Bytes(dbf.data(), dbf.size());
+    return testing::convertInputs(inputs, request);
+  };
+  const testing::Converted one = run(1);
+  ASSERT_TRUE(one.ok) << one.err;
+  ASSERT_NE(one.document.find("data-name='\xE4\xB8\xAD\xE6\x96\x87" "19998'"), std::string::npos);
+  for (unsigned threads : {4u, 16u}) {
+    const testing::Converted many = run(threads);
+    EXPECT_TRUE(many.document == one.document) << threads << " threads";
+    EXPECT_EQ(many.err, one.err) << threads << " threads";
   }
 }
 
