@@ -7,10 +7,11 @@
 #
 # Then the thread curve: quillmap at 1, 2, 4, 8 threads and all cores
 # (its default) against the floor, on the synthetic files at 800 and 4000
-# pixels.
+# pixels; then what the attribute and thematic options cost
+# (option_costs.sh).
 #
 #   bench/run_benchmarks.sh [--runs N] [--width W] [--no-2gb] [--no-states]
-#                           [--no-curve] [--keep] [--work DIR]
+#                           [--no-curve] [--no-options] [--keep] [--work DIR]
 #
 # Needs cmake, a C++20 compiler, /usr/bin/python3 with numpy, GNU time
 # (Debian: time), GDAL (gdal-bin, whose SQLite dialect has SpatiaLite on
@@ -26,6 +27,7 @@ width=4000
 big=1
 states=1
 curve=1
+options=1
 keep=0
 work=""
 while [ $# -gt 0 ]; do
@@ -35,9 +37,10 @@ while [ $# -gt 0 ]; do
     --no-2gb) big=0 ;;
     --no-states) states=0 ;;
     --no-curve) curve=0 ;;
+    --no-options) options=0 ;;
     --keep) keep=1 ;;
     --work) work=$2; shift ;;
-    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -222,4 +225,9 @@ if [ "$curve" = 1 ]; then
     done
   done
   echo "t=N is -threads=N, t=all the default; RSS is the largest peak of the row."
+fi
+
+if [ "$options" = 1 ]; then
+  echo
+  bash "$here/option_costs.sh" "$QUILLMAP" "$data" "$runs"
 fi
