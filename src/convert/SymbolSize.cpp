@@ -35,7 +35,6 @@ std::vector<std::uint32_t> largestFirstOrder(std::span<const double> values, uns
     double key;
     std::uint32_t row;
   };
-  auto before = [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key > b.key : a.row < b.row; };
   const std::size_t n = values.size();
   std::vector<Entry> entries(n);
   platform::forEachRange(threads, n, platform::kRowsPerThread, [&](std::size_t, std::size_t begin, std::size_t end) {
@@ -44,7 +43,9 @@ std::vector<std::uint32_t> largestFirstOrder(std::span<const double> values, uns
       entries[i] = {v > 0 && std::isfinite(v) ? v : 0.0, static_cast<std::uint32_t>(i)};
     }
   });
-  platform::parallelSort(entries, before, threads, platform::kRowsPerThread);
+  // Stable, so equal keys keep record order: the largest key first.
+  platform::parallelRadixSort(
+      entries, [](const Entry& e) { return ~platform::orderedBits(e.key); }, threads, platform::kSortedPerThread);
   std::vector<std::uint32_t> order(n);
   platform::forEachRange(threads, n, platform::kRowsPerThread, [&](std::size_t, std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) order[i] = entries[i].row;

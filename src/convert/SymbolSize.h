@@ -28,9 +28,8 @@ class RadiusScale {
 
 // The order circles are drawn in: by value from the largest, equal values
 // in record order, and records without a positive value last, in record
-// order. `values[i]` is record i's value (NaN for none). Sorted in ranges
-// on up to `threads` threads and merged: the order is total, so it is the
-// same for any number.
+// order. `values[i]` is record i's value (NaN for none). The sort's passes
+// run on up to `threads` threads, with the same order for any number.
 std::vector<std::uint32_t> largestFirstOrder(std::span<const double> values, unsigned threads = 1);
 
 // Round values for a legend of sample circles: the largest value rounded

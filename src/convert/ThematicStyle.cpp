@@ -220,11 +220,8 @@ bool ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
     for (double value : rowValue) {
       if (!std::isnan(value)) values.push_back(value);
     }
-    // Sorted once, for the breaks and the labels; -0 before 0, so that any
-    // number of threads sorts alike.
-    platform::parallelSort(
-        values, [](double a, double b) { return a < b || (a == b && std::signbit(a) && !std::signbit(b)); },
-        threads_, platform::kRowsPerThread);
+    // Sorted once, for the breaks and the labels, -0 before 0.
+    platform::parallelRadixSort(values, platform::orderedBits, threads_, platform::kSortedPerThread);
     NumberClasses classes;
     const std::string& breaks = options.breaks;
     const bool byHand = !breaks.empty() && breaks != "quantile" && breaks != "equal" && breaks != "natural";

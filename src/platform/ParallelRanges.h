@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -14,6 +16,8 @@ namespace quillmap::platform {
 // The fewest rows of a table a thread is started for: a thread costs about
 // what reading or sorting a few thousand rows does.
 inline constexpr std::size_t kRowsPerThread = 8192;
+// The same for a radix sort, whose every pass starts its threads again.
+inline constexpr std::size_t kSortedPerThread = 65536;
 
 // The ranges forEachRange cuts [0, count) into: at most `threads`, none
 // shorter than `minimum` unless there is only one.
@@ -55,37 +59,53 @@ void forEachRange(unsigned threads, std::size_t count, std::size_t minimum, Work
   }
 }
 
-// Sorts `items` by `before`, under which only identical items may be
-// equivalent, so the result is the same for any number of threads: ranges
-// are sorted on their own threads, then neighbours merge in pairs, the
-// pairs of a round at once.
-template <class T, class Before>
-void parallelSort(std::vector<T>& items, Before before, unsigned threads, std::size_t minimum) {
+// The bits of a double as an unsigned number in the same order: -0 just
+// below 0, NaNs at the ends.
+inline std::uint64_t orderedBits(double value) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+// Sorts `items` by key(item), an unsigned 64-bit number, keeping items of
+// equal keys in the order they came in: a radix sort a byte at a time,
+// each pass counting in ranges on up to `threads` threads and then moving
+// each range's items on its own thread. Stable, so the same for any number
+// of threads; a byte that every key shares costs one counting pass.
+template <class T, class Key>
+void parallelRadixSort(std::vector<T>& items, Key key, unsigned threads, std::size_t minimum) {
+  constexpr std::size_t kDigits = 256;
   const std::size_t n = items.size();
   const std::size_t ranges = rangeCount(threads, n, minimum);
-  auto at = [](std::vector<T>& v, std::size_t i) { return v.begin() + static_cast<std::ptrdiff_t>(i); };
-  std::vector<std::size_t> bounds(ranges + 1, n);
-  forEachRange(threads, n, minimum, [&](std::size_t r, std::size_t begin, std::size_t end) {
-    std::sort(at(items, begin), at(items, end), before);
-    bounds[r] = begin;
-  });
-  if (ranges < 2) return;
-  std::vector<T> merged(n);
-  while (bounds.size() > 2) {
-    const std::size_t runs = bounds.size() - 1;
-    const std::size_t pairs = runs / 2;
-    forEachRange(static_cast<unsigned>(pairs), pairs, 1, [&](std::size_t, std::size_t first, std::size_t last) {
-      for (std::size_t p = first; p < last; ++p) {
-        std::merge(at(items, bounds[2 * p]), at(items, bounds[2 * p + 1]), at(items, bounds[2 * p + 1]),
-                   at(items, bounds[2 * p + 2]), at(merged, bounds[2 * p]), before);
-      }
+  std::vector<T> moved(n);
+  std::vector<std::size_t> counts(ranges * kDigits);  // range-major
+  for (int shift = 0; shift < 64; shift += 8) {
+    auto digit = [&](const T& item) { return static_cast<std::size_t>((key(item) >> shift) & (kDigits - 1)); };
+    std::fill(counts.begin(), counts.end(), 0);
+    forEachRange(threads, n, minimum, [&](std::size_t r, std::size_t begin, std::size_t end) {
+      std::size_t* count = &counts[r * kDigits];
+      for (std::size_t i = begin; i < end; ++i) ++count[digit(items[i])];
     });
-    if (runs % 2 != 0) std::copy(at(items, bounds[runs - 1]), items.end(), at(merged, bounds[runs - 1]));
-    items.swap(merged);
-    std::vector<std::size_t> joined;
-    for (std::size_t b = 0; b < bounds.size(); b += 2) joined.push_back(bounds[b]);
-    if (joined.back() != n) joined.push_back(n);
-    bounds.swap(joined);
+    // Where each range's items of each digit go: digit after digit, and
+    // within a digit range after range.
+    std::size_t at = 0;
+    bool shared = false;
+    for (std::size_t d = 0; d < kDigits; ++d) {
+      std::size_t total = 0;
+      for (std::size_t r = 0; r < ranges; ++r) {
+        const std::size_t c = counts[r * kDigits + d];
+        counts[r * kDigits + d] = at;
+        at += c;
+        total += c;
+      }
+      shared = shared || total == n;
+    }
+    if (shared) continue;
+    forEachRange(threads, n, minimum, [&](std::size_t r, std::size_t begin, std::size_t end) {
+      std::size_t* next = &counts[r * kDigits];
+      for (std::size_t i = begin; i < end; ++i) moved[next[digit(items[i])]++] = items[i];
+    });
+    items.swap(moved);
   }
 }
 

@@ -183,27 +183,10 @@ RepeatedIds::RepeatedIds(const AttributeTable& table, const AttributeFields& fie
     }
   });
   std::erase_if(entries, [](const Entry& e) { return e.row == kNull; });
-  // Into buckets by the hash's top bits, rows in order within each (a pass
-  // that counts, one that moves), then each bucket by hash and row: no
-  // comparison sort over the whole table, and equal hashes end up next to
-  // each other, the earliest row first.
-  constexpr int kBucketBits = 16;
-  auto bucketOf = [](const Entry& e) { return static_cast<std::size_t>(e.hash >> (64 - kBucketBits)); };
-  std::vector<std::size_t> bucketStart((std::size_t{1} << kBucketBits) + 1, 0);
-  for (const Entry& e : entries) ++bucketStart[bucketOf(e) + 1];
-  for (std::size_t b = 1; b < bucketStart.size(); ++b) bucketStart[b] += bucketStart[b - 1];
-  {
-    std::vector<Entry> moved(entries.size());
-    std::vector<std::size_t> next(bucketStart.begin(), bucketStart.end() - 1);
-    for (const Entry& e : entries) moved[next[bucketOf(e)]++] = e;
-    entries.swap(moved);
-  }
-  for (std::size_t b = 0; b + 1 < bucketStart.size(); ++b) {
-    if (bucketStart[b + 1] - bucketStart[b] < 2) continue;
-    std::sort(entries.begin() + static_cast<std::ptrdiff_t>(bucketStart[b]),
-              entries.begin() + static_cast<std::ptrdiff_t>(bucketStart[b + 1]),
-              [](const Entry& x, const Entry& y) { return x.hash != y.hash ? x.hash < y.hash : x.row < y.row; });
-  }
+  // By hash, rows in order within equal hashes (the sort is stable), then
+  // a run of equal hashes by value: equal ids end up next to each other,
+  // the earliest row first.
+  platform::parallelRadixSort(entries, [](const Entry& e) { return e.hash; }, threads, platform::kSortedPerThread);
   std::string a;
   std::string b;
   auto valueOf = [&](std::string& out, std::uint64_t row) -> const std::string& {
