@@ -36,7 +36,7 @@ std::vector<std::uint32_t> largestFirstOrder(std::span<const double> values, uns
     std::uint32_t row;
   };
   const std::size_t n = values.size();
-  std::vector<Entry> entries(n);
+  platform::FilledVector<Entry> entries(n);
   platform::forEachRange(threads, n, platform::kRowsPerThread, [&](std::size_t, std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       const double v = values[i];

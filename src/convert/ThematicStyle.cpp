@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "convert/Palette.h"
 #include "convert/Stylesheet.h"
@@ -39,12 +40,12 @@ struct Tally {
 
 // A number field's finite value for each row, NaN for none; read in ranges
 // on several threads, as numbers need no code-page converter.
-std::vector<double> readNumbers(const AttributeTable& table, std::size_t field, unsigned threads) {
-  std::vector<double> values(static_cast<std::size_t>(table.rowCount()), std::nan(""));
+platform::FilledVector<double> readNumbers(const AttributeTable& table, std::size_t field, unsigned threads) {
+  platform::FilledVector<double> values(static_cast<std::size_t>(table.rowCount()));
   platform::forEachRange(threads, values.size(), platform::kRowsPerThread, [&](std::size_t, std::size_t begin, std::size_t end) {
     for (std::size_t row = begin; row < end; ++row) {
       std::optional<double> value = table.number(row, field);
-      if (value && std::isfinite(*value)) values[row] = *value;
+      values[row] = value && std::isfinite(*value) ? *value : std::numeric_limits<double>::quiet_NaN();
     }
   });
   return values;
@@ -214,7 +215,7 @@ bool ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
   int classCount = 0;
   std::vector<std::string> labels;
   if (numbers) {
-    const std::vector<double> rowValue = readNumbers(table, field, threads_);
+    const platform::FilledVector<double> rowValue = readNumbers(table, field, threads_);
     std::vector<double> values;
     values.reserve(rowValue.size());
     for (double value : rowValue) {
@@ -313,7 +314,7 @@ bool ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
 void ThematicStyle::sizeCircles(const ThemeOptions& options, const AttributeTable& table, std::size_t field,
                                 std::vector<std::string>& warnings) {
   const double maxRadius = options.radiusMax.value_or(kDefaultMaxRadius);
-  std::vector<double> values = readNumbers(table, field, threads_);
+  platform::FilledVector<double> values = readNumbers(table, field, threads_);
   double largest = 0;
   double smallest = INFINITY;
   Tally none;

@@ -13,6 +13,7 @@
 
 #include "convert/Classification.h"
 #include "convert/Legend.h"
+#include "platform/ParallelRanges.h"
 #include "shapefile/AttributeTable.h"
 #include "svg/ElementTheme.h"
 
@@ -92,7 +93,7 @@ class ThematicStyle {
   bool anyNoData_ = false;
   ColorColumn fillColors_;
   ColorColumn strokeColors_;
-  std::vector<double> radii_;  // per row, when sized from a field
+  platform::FilledVector<double> radii_;  // per row, when sized from a field
   double defaultRadius_ = -1;
   bool keepEmpty_ = false;
   std::vector<std::uint32_t> drawOrder_;

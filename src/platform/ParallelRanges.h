@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <system_error>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace quillmap::platform {
@@ -59,6 +62,30 @@ void forEachRange(unsigned threads, std::size_t count, std::size_t minimum, Work
   }
 }
 
+// An allocator whose vectors leave new items of a trivial type unset, for
+// large arrays that threads then fill, each its own range: the pages are
+// first touched there rather than zeroed beforehand on one thread.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <class U>
+  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+template <class T>
+using FilledVector = std::vector<T, UnsetAllocator<T>>;
+
 // The bits of a double as an unsigned number in the same order: -0 just
 // below 0, NaNs at the ends.
 inline std::uint64_t orderedBits(double value) {
@@ -72,12 +99,13 @@ inline std::uint64_t orderedBits(double value) {
 // each pass counting in ranges on up to `threads` threads and then moving
 // each range's items on its own thread. Stable, so the same for any number
 // of threads; a byte that every key shares costs one counting pass.
-template <class T, class Key>
-void parallelRadixSort(std::vector<T>& items, Key key, unsigned threads, std::size_t minimum) {
+template <class Vector, class Key>
+void parallelRadixSort(Vector& items, Key key, unsigned threads, std::size_t minimum) {
+  using T = typename Vector::value_type;
   constexpr std::size_t kDigits = 256;
   const std::size_t n = items.size();
   const std::size_t ranges = rangeCount(threads, n, minimum);
-  std::vector<T> moved(n);
+  Vector moved(n);
   std::vector<std::size_t> counts(ranges * kDigits);  // range-major
   for (int shift = 0; shift < 64; shift += 8) {
     auto digit = [&](const T& item) { return static_cast<std::size_t>((key(item) >> shift) & (kDigits - 1)); };

@@ -173,7 +173,7 @@ RepeatedIds::RepeatedIds(const AttributeTable& table, const AttributeFields& fie
     std::uint64_t row;
   };
   constexpr std::uint64_t kNull = UINT64_MAX;
-  std::vector<Entry> entries(static_cast<std::size_t>(table.rowCount()));
+  platform::FilledVector<Entry> entries(static_cast<std::size_t>(table.rowCount()));
   platform::forEachRange(threads, entries.size(), platform::kRowsPerThread, [&](std::size_t, std::size_t begin, std::size_t end) {
     std::string value;
     for (std::size_t row = begin; row < end; ++row) {
