@@ -364,93 +364,163 @@ void renderInBatches(const ConversionInputs& inputs, const RenderSettings& setti
       });
 }
 
+// The records of a walk, in the runs the walk gathered them in.
+struct GatheredRecords {
+  std::vector<std::vector<ShapeRecord>> runs;
+  std::size_t count = 0;
+};
+
 // The records of a walk in the order proportional circles are drawn in:
 // those with a row by the theme's order over the rows, then those past the
-// table's rows, in file order. They are copied into that order in a loop of
-// its own, whose reads from far apart overlap, rather than one by one as
+// table's rows, in file order. Their places are set in that order in a loop
+// of its own, whose reads from far apart overlap, rather than one by one as
 // they are drawn.
 class DrawingOrder {
  public:
-  DrawingOrder(const std::vector<ShapeRecord>& records, const std::vector<std::uint32_t>& order,
-               unsigned threads) {
-    bool nth = true;
-    std::vector<std::uint32_t> rest;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      const std::uint64_t row = records[i].number - 1;
-      nth = nth && row == i;
-      if (row >= order.size()) rest.push_back(static_cast<std::uint32_t>(i));
-    }
-    // Record n is the n-th of the walk unless the walk skipped some; where
-    // two records claim a row, the later one has it.
-    std::vector<std::uint32_t> recordOfRow;
+  DrawingOrder(GatheredRecords gathered, const std::vector<std::uint32_t>& order, unsigned threads)
+      : gathered_(std::move(gathered)) {
+    const std::vector<std::vector<ShapeRecord>>& runs = gathered_.runs;
+    std::vector<std::size_t> runStart(runs.size() + 1, 0);
+    for (std::size_t r = 0; r < runs.size(); ++r) runStart[r + 1] = runStart[r] + runs[r].size();
+    // Every record in walk order; whether record n is the n-th of the walk,
+    // as it is unless the walk skipped some; those past the table's rows.
+    platform::FilledVector<const ShapeRecord*> all(gathered_.count);
+    std::vector<std::vector<const ShapeRecord*>> restOfRun(runs.size());
+    std::vector<char> nthInRun(runs.size(), 1);
+    platform::forEachRange(threads, runs.size(), 1, [&](std::size_t, std::size_t first, std::size_t last) {
+      for (std::size_t r = first; r < last; ++r) {
+        for (std::size_t j = 0; j < runs[r].size(); ++j) {
+          const ShapeRecord& record = runs[r][j];
+          all[runStart[r] + j] = &record;
+          if (record.number != runStart[r] + j + 1) nthInRun[r] = 0;
+          if (record.number - 1 >= order.size()) restOfRun[r].push_back(&record);
+        }
+      }
+    });
+    const bool nth = std::all_of(nthInRun.begin(), nthInRun.end(), [](char c) { return c != 0; });
+    std::size_t restCount = 0;
+    for (const auto& rest : restOfRun) restCount += rest.size();
+    // Where two records claim a row, the later one has it.
+    std::vector<const ShapeRecord*> recordOfRow;
     if (!nth) {
-      recordOfRow.assign(order.size(), UINT32_MAX);
-      for (std::size_t i = 0; i < records.size(); ++i) {
-        const std::uint64_t row = records[i].number - 1;
-        if (row < recordOfRow.size()) recordOfRow[static_cast<std::size_t>(row)] = static_cast<std::uint32_t>(i);
+      recordOfRow.assign(order.size(), nullptr);
+      for (const ShapeRecord* record : all) {
+        if (record->number - 1 < recordOfRow.size()) recordOfRow[static_cast<std::size_t>(record->number - 1)] = record;
       }
     }
-    drawn_.resize(order.size() + rest.size());
+    drawn_.resize(order.size() + restCount);
     platform::forEachRange(threads, order.size(), kRecordsPerDrawingBatch,
                            [&](std::size_t, std::size_t begin, std::size_t end) {
                              for (std::size_t k = begin; k < end; ++k) {
-                               const std::size_t i = nth ? order[k] : recordOfRow[order[k]];
-                               if (i < records.size()) drawn_[k] = records[i];
+                               const std::uint32_t row = order[k];
+                               place(k, !nth ? recordOfRow[row] : row < all.size() ? all[row] : nullptr);
                              }
                            });
-    for (std::size_t j = 0; j < rest.size(); ++j) drawn_[order.size() + j] = records[rest[j]];
+    std::size_t k = order.size();
+    for (const auto& rest : restOfRun) {
+      for (const ShapeRecord* record : rest) place(k++, record);
+    }
   }
   std::size_t size() const { return drawn_.size(); }
-  // The record at `position` in drawing order; null for a row no record has.
-  const ShapeRecord* at(std::size_t position) const {
-    return drawn_[position].bytes.empty() ? nullptr : &drawn_[position];
+  // The record at `position` in drawing order; none for a row no record has.
+  std::optional<ShapeRecord> at(std::size_t position) const {
+    const Placed& p = drawn_[position];
+    if (p.data == nullptr) return std::nullopt;
+    return ShapeRecord{Bytes(p.data, p.size), p.offset, p.number};
   }
-  // Asks for the bytes and the style of the record at `position`, some
-  // records ahead of drawing it.
+  // Asks for the bytes and the style of the record some records ahead of
+  // drawing it.
   void prefetch(std::size_t position, const ThematicStyle& theme) const {
-    if (position >= drawn_.size() || drawn_[position].bytes.empty()) return;
-    __builtin_prefetch(drawn_[position].bytes.data());
-    theme.prefetch(drawn_[position].number - 1);
+    if (position + kPrefetchAhead >= drawn_.size()) return;
+    const Placed& p = drawn_[position + kPrefetchAhead];
+    if (p.data == nullptr) return;
+    __builtin_prefetch(p.data);
+    theme.prefetch(p.number - 1);
   }
 
  private:
-  std::vector<ShapeRecord> drawn_;
+  static constexpr std::size_t kPrefetchAhead = 16;
+  // A record's place, trivial so that the array of them is first written by
+  // the threads that fill it.
+  struct Placed {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::uint64_t offset;
+    std::uint64_t number;
+  };
+  void place(std::size_t k, const ShapeRecord* record) {
+    drawn_[k] = record ? Placed{record->bytes.data(), record->bytes.size(), record->offset, record->number}
+                       : Placed{nullptr, 0, 0, 0};
+  }
+
+  GatheredRecords gathered_;
+  platform::FilledVector<Placed> drawn_;
 };
 
-DrawingOrder gatherRecords(RecordWalker& walker, const ThematicStyle& theme, unsigned threads,
-                           WalkReport& report) {
-  const std::vector<std::uint32_t>& order = *theme.drawingOrder();
-  std::vector<ShapeRecord> records;
-  records.reserve(order.size());  // a record a row, as a rule
+GatheredRecords gatherRecords(RecordWalker& walker, const ThematicStyle& theme, WalkReport& report) {
+  GatheredRecords gathered;
+  std::vector<ShapeRecord>& records = gathered.runs.emplace_back();
+  records.reserve(theme.drawingOrder()->size());  // a record a row, as a rule
   ShapeRecord record;
   while (walker.next(record)) {
     records.push_back(record);
     report.passed(record.offset);
   }
   report.counts.passedOver(walker.recordsPassedOver());
-  return DrawingOrder(records, order, threads);
+  gathered.count = records.size();
+  return gathered;
 }
 
-// How far ahead of the drawing the bytes of records are asked for.
-constexpr std::size_t kPrefetchAhead = 16;
+// The same in batches on several threads, each batch's records a run; the
+// walks' warnings join in record order.
+GatheredRecords gatherInBatches(const ConversionInputs& inputs, unsigned threads, Diagnostics& diagnostics,
+                                WalkReport& report) {
+  struct Batch {
+    std::vector<ShapeRecord> records;
+    WarningLog warnings;
+    std::uint64_t passedOver = 0;
+  };
+  GatheredRecords gathered;
+  forEachRecordBatch<Batch>(
+      BatchInput{inputs.mainFile, inputs.index}, planBatches(threads, inputs.mainFile.size()),
+      [&](BatchContext& context, Batch& batch) {
+        batch.records.clear();
+        batch.warnings.clear();
+        BatchWalker walker(inputs.mainFile, batch.warnings, inputs.index, context.batch());
+        ShapeRecord record;
+        while (walker.next(record) && !context.stopped()) batch.records.push_back(record);
+        batch.passedOver = walker.recordsPassedOver();
+      },
+      [&](const RecordBatch& range, Batch& batch) {
+        gathered.count += batch.records.size();
+        gathered.runs.push_back(std::move(batch.records));
+        batch.warnings.replay(diagnostics);
+        report.counts.passedOver(batch.passedOver);
+        if (range.end != UINT64_MAX) report.passed(range.end);
+      });
+  return gathered;
+}
 
 // Proportional circles, largest first: the walk gathers the records, then
 // they are drawn in the order the pre-pass worked out over the rows.
 void renderInDrawingOrder(RecordWalker& walker, RecordRenderer& renderer, BlockWriter& sink,
                           const ThematicStyle& theme, WalkReport& report) {
-  const DrawingOrder order = gatherRecords(walker, theme, 1, report);
+  const DrawingOrder order(gatherRecords(walker, theme, report), *theme.drawingOrder(), 1);
   for (std::size_t k = 0; k < order.size(); ++k) {
-    order.prefetch(k + kPrefetchAhead, theme);
-    if (const ShapeRecord* record = order.at(k)) report.counts.count(renderRecord(renderer, *record, sink, &theme));
+    order.prefetch(k, theme);
+    if (const std::optional<ShapeRecord> record = order.at(k)) {
+      report.counts.count(renderRecord(renderer, *record, sink, &theme));
+    }
   }
 }
 
 // The same on several threads: runs of the drawing order are drawn apart
 // and join in that order.
-void renderInDrawingOrderBatches(RecordWalker& walker, const RenderSettings& settings, unsigned threads,
+void renderInDrawingOrderBatches(const ConversionInputs& inputs, const RenderSettings& settings, unsigned threads,
                                  BlockWriter& sink, Diagnostics& diagnostics, AttributeNotes& notes,
                                  WalkReport& report) {
-  const DrawingOrder order = gatherRecords(walker, *settings.theme, threads, report);
+  const DrawingOrder order(gatherInBatches(inputs, threads, diagnostics, report), *settings.theme->drawingOrder(),
+                           threads);
   BatchPlan plan;
   plan.threads = threads;
   std::vector<std::unique_ptr<BatchWorker>> workers(plan.threads);
@@ -463,8 +533,8 @@ void renderInDrawingOrderBatches(RecordWalker& walker, const RenderSettings& set
                       const std::size_t first = static_cast<std::size_t>(context.batch().index) * kRecordsPerDrawingBatch;
                       const std::size_t last = std::min(first + kRecordsPerDrawingBatch, order.size());
                       for (std::size_t k = first; k < last && !context.stopped(); ++k) {
-                        order.prefetch(k + kPrefetchAhead, *settings.theme);
-                        if (const ShapeRecord* record = order.at(k)) {
+                        order.prefetch(k, *settings.theme);
+                        if (const std::optional<ShapeRecord> record = order.at(k)) {
                           stats.count(renderRecord(renderer, *record, writer, settings.theme));
                         }
                       }
@@ -643,8 +713,7 @@ bool convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
   if (inFileOrder && threads > 1) {
     renderInBatches(inputs, settings, planBatches(threads, file.size()), sink, diagnostics, notes, report);
   } else if (!inFileOrder && threads > 1) {
-    RecordWalker walker(file, diagnostics, inputs.index);
-    renderInDrawingOrderBatches(walker, settings, threads, sink, diagnostics, notes, report);
+    renderInDrawingOrderBatches(inputs, settings, threads, sink, diagnostics, notes, report);
   } else {
     RecordRenderer renderer(view, *map, grid, diagnostics, attributes.get());
     RecordWalker walker(file, diagnostics, inputs.index);
