@@ -268,6 +268,42 @@ TEST(Threads, ProportionalCirclesAndAttributesOfManyRecords) {
   }
 }
 
+// Circles of a walk that loses its step and goes on from the index: the
+// batches of the gathering walk warn, the records after a broken one are
+// not the n-th the walk hands out, and the last records have no row.
+TEST(Threads, ProportionalCirclesOfAWalkThatResyncs) {
+  std::vector<std::uint8_t> shx;
+  std::vector<std::uint8_t> shp = testing::pointsWithGaps(30000, 37, 5, shx);
+  // Records the walk steps over: the records after them are not the n-th.
+  for (std::uint32_t number : {100u, 12000u, 25001u}) {
+    testing::breakRecord(shp, shx, number, testing::RecordBreak::NegativeLength);
+  }
+  testing::TableBuilder table;
+  table.field("V", 'N', 6, 0);
+  for (int i = 0; i < 29000; ++i) table.row({std::to_string(i % 500)});
+  const std::vector<std::uint8_t> dbf = table.bytes();
+  SpanIndexSource index(Bytes(shx.data(), shx.size()));
+  auto run = [&](unsigned threads) {
+    ConversionRequest request = testing::requestFor({});
+    request.run.threads = threads;
+    request.theme.radiusField = "V";
+    request.attributes.dataFields = {"*"};
+    ConversionInputs inputs;
+    inputs.mainFile = Bytes(shp.data(), shp.size());
+    inputs.table = Bytes(dbf.data(), dbf.size());
+    inputs.index = &index;
+    return testing::convertInputs(inputs, request);
+  };
+  const testing::Converted one = run(1);
+  ASSERT_TRUE(one.ok) << one.err;
+  ASSERT_NE(one.err.find("going on from the index"), std::string::npos) << one.err;
+  for (unsigned threads : {2u, 5u, 16u}) {
+    const testing::Converted many = run(threads);
+    EXPECT_TRUE(many.document == one.document) << threads << " threads";
+    EXPECT_EQ(many.err, one.err) << threads << " threads";
+  }
+}
+
 // Text in a double-byte code page goes through the system's one converter,
 // which the batches' threads take in turn.
 TEST(Threads, TextOfADoubleByteTableOnManyThreads) {
