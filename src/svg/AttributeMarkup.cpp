@@ -183,36 +183,66 @@ RepeatedIds::RepeatedIds(const AttributeTable& table, const AttributeFields& fie
     }
   });
   std::erase_if(entries, [](const Entry& e) { return e.row == kNull; });
-  // By hash, rows in order within equal hashes (the sort is stable), then
-  // a run of equal hashes by value: equal ids end up next to each other,
-  // the earliest row first.
-  platform::parallelRadixSort(entries, [](const Entry& e) { return e.hash; }, threads, platform::kSortedPerThread);
-  std::string a;
-  std::string b;
-  auto valueOf = [&](std::string& out, std::uint64_t row) -> const std::string& {
-    out.clear();
-    table.appendValue(out, row, field);
-    return out;
-  };
-  for (std::size_t first = 0, end = 0; first < entries.size(); first = end) {
-    end = first + 1;
-    while (end < entries.size() && entries[end].hash == entries[first].hash) ++end;
-    if (end - first < 2) continue;
-    std::sort(entries.begin() + static_cast<std::ptrdiff_t>(first), entries.begin() + static_cast<std::ptrdiff_t>(end),
-              [&](const Entry& x, const Entry& y) {
-                int order = valueOf(a, x.row).compare(valueOf(b, y.row));
-                return order != 0 ? order < 0 : x.row < y.row;
-              });
-  }
-  std::size_t first = 0;
-  for (std::size_t i = 1; i < entries.size(); ++i) {
-    if (entries[i].hash == entries[first].hash &&
-        valueOf(a, entries[i].row) == valueOf(b, entries[first].row)) {
-      repeats_.emplace_back(entries[i].row, entries[first].row);
-    } else {
-      first = i;
+  // Into parts by the hash's top byte, so that equal ids share a part: a
+  // pass that counts and one that moves, in ranges on the threads. Each
+  // part is then settled on its own thread: sorted by hash and row, a run
+  // of equal hashes by value, equal ids next to each other, the earliest
+  // row first.
+  constexpr std::size_t kParts = 256;
+  auto partOf = [](const Entry& e) { return static_cast<std::size_t>(e.hash >> 56); };
+  const std::size_t n = entries.size();
+  const std::size_t ranges = platform::rangeCount(threads, n, platform::kRowsPerThread);
+  std::vector<std::size_t> counts(ranges * kParts, 0);  // range-major
+  platform::forEachRange(threads, n, platform::kRowsPerThread, [&](std::size_t r, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) ++counts[r * kParts + partOf(entries[i])];
+  });
+  std::vector<std::size_t> partStart(kParts + 1, n);
+  for (std::size_t part = 0, at = 0; part < kParts; ++part) {
+    partStart[part] = at;
+    for (std::size_t r = 0; r < ranges; ++r) {
+      const std::size_t count = counts[r * kParts + part];
+      counts[r * kParts + part] = at;
+      at += count;
     }
   }
+  platform::FilledVector<Entry> parts(n);
+  platform::forEachRange(threads, n, platform::kRowsPerThread, [&](std::size_t r, std::size_t begin, std::size_t end) {
+    std::size_t* next = &counts[r * kParts];
+    for (std::size_t i = begin; i < end; ++i) parts[next[partOf(entries[i])]++] = entries[i];
+  });
+  std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> found(kParts);
+  platform::forEachRange(threads, kParts, 1, [&](std::size_t, std::size_t firstPart, std::size_t lastPart) {
+    std::string a;
+    std::string b;
+    auto valueOf = [&](std::string& out, std::uint64_t row) -> const std::string& {
+      out.clear();
+      table.appendValue(out, row, field);
+      return out;
+    };
+    for (std::size_t part = firstPart; part < lastPart; ++part) {
+      const auto at = [&](std::size_t i) { return parts.begin() + static_cast<std::ptrdiff_t>(i); };
+      std::sort(at(partStart[part]), at(partStart[part + 1]),
+                [](const Entry& x, const Entry& y) { return x.hash != y.hash ? x.hash < y.hash : x.row < y.row; });
+      for (std::size_t first = partStart[part], end = first; first < partStart[part + 1]; first = end) {
+        end = first + 1;
+        while (end < partStart[part + 1] && parts[end].hash == parts[first].hash) ++end;
+        if (end - first < 2) continue;
+        std::sort(at(first), at(end), [&](const Entry& x, const Entry& y) {
+          int order = valueOf(a, x.row).compare(valueOf(b, y.row));
+          return order != 0 ? order < 0 : x.row < y.row;
+        });
+      }
+      std::size_t first = partStart[part];
+      for (std::size_t i = first + 1; i < partStart[part + 1]; ++i) {
+        if (parts[i].hash == parts[first].hash && valueOf(a, parts[i].row) == valueOf(b, parts[first].row)) {
+          found[part].emplace_back(parts[i].row, parts[first].row);
+        } else {
+          first = i;
+        }
+      }
+    }
+  });
+  for (const auto& repeats : found) repeats_.insert(repeats_.end(), repeats.begin(), repeats.end());
   std::sort(repeats_.begin(), repeats_.end());
 }
 
