@@ -61,7 +61,11 @@ PY
 "$quillmap" -shp="$nc" -svg="$out/plain.svg" >/dev/null 2>&1
 "$quillmap" -shp="$nc" -svg="$out/fit.svg" -width=300 -height=300 -margin=0 >/dev/null 2>&1
 read -r x0 y0 x1 y1 < <(box_of "$out/fit.svg")
-[ "$x0" -le 1 ] && [ "$x1" -ge 299 ] || fail "fit: the map does not span the width: $x0..$x1"
+# Spans the width and stays inside the square: a map scaled to the height
+# would span it too, far past both sides.
+[ "$x0" -ge 0 ] && [ "$x0" -le 1 ] && [ "$x1" -ge 299 ] && [ "$x1" -le 300 ] ||
+  fail "fit: the map does not span the width exactly: $x0..$x1"
+[ "$y0" -ge 0 ] && [ "$y1" -le 300 ] || fail "fit: the map leaves the square: $y0..$y1"
 above=$y0; below=$((300 - y1))
 [ $((above - below)) -le 1 ] && [ $((below - above)) -le 1 ] || fail "fit: not centred: $y0..$y1"
 # The same proportions as at 800 pixels across, to the pixel.
@@ -71,7 +75,10 @@ awk -v w=$((x1 - x0)) -v h=$((y1 - y0)) -v W=$((a1 - a0)) -v H=$((b1 - b0)) \
   fail "fit: the shape changed: $((x1 - x0)) x $((y1 - y0)) against $((a1 - a0)) x $((b1 - b0))"
 "$quillmap" -shp="$nc" -svg="$out/stretch.svg" -width=300 -height=300 -margin=0 -stretch=1 >/dev/null 2>&1
 read -r x0 y0 x1 y1 < <(box_of "$out/stretch.svg")
-[ "$y0" -le 1 ] && [ "$y1" -ge 299 ] || fail "stretch: the map does not span the height: $y0..$y1"
+[ "$y0" -ge 0 ] && [ "$y0" -le 1 ] && [ "$y1" -ge 299 ] && [ "$y1" -le 300 ] ||
+  fail "stretch: the map does not span the height exactly: $y0..$y1"
+[ "$x0" -ge 0 ] && [ "$x0" -le 1 ] && [ "$x1" -ge 299 ] && [ "$x1" -le 300 ] ||
+  fail "stretch: the map does not span the width exactly: $x0..$x1"
 
 echo "== background"
 "$quillmap" -shp="$nc" -svg="$out/bg.svg" -background="#f0e8d8" -width=300 >/dev/null 2>&1
