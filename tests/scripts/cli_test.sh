@@ -70,6 +70,14 @@ for target in /dev/stdout -; do
     fail "stdout $target: standard error: $(cat "$out/stdout.err")"
   cmp -s "$out/ok.svg" "$out/stdout.out" || fail "stdout $target: standard output is not the document"
 done
+# A failure too: its result line follows the reason on standard error, and
+# the pipe gets nothing.
+"$quillmap" -shp="$out/missing.shp" -svg=- 2>"$out/stdout.err" | cat >"$out/stdout.out"
+status=${PIPESTATUS[0]}
+[ "$status" = 1 ] || fail "stdout, failure: exit status $status"
+[ -s "$out/stdout.out" ] && fail "stdout, failure: standard output: $(cat "$out/stdout.out")"
+[ "$(tail -1 "$out/stdout.err")" = "Conver shp to svg failed." ] ||
+  fail "stdout, failure: standard error: $(cat "$out/stdout.err")"
 if command -v xmllint >/dev/null; then
   "$quillmap" -shp="$shp" -svg=- 2>/dev/null | xmllint --noout - 2>"$out/xmllint.err" ||
     fail "pipe into xmllint: $(cat "$out/xmllint.err")"
