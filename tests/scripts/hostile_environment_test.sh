@@ -167,10 +167,33 @@ for length in 243 250 255; do
   rm -f "$out/long/$name"
   only "$out/long"
 done
-# Multibyte characters are not cut in half: 120 two-byte letters and ".svg".
+# Multibyte characters are not cut in half: 125 two-byte letters and ".svg".
 name=$(printf '\xc3\xa9%.0s' $(seq 1 125)).svg
 "$quillmap" -shp="$in" -svg="$out/long/$name" >/dev/null 2>"$out/long.err" ||
   fail "a name of 254 bytes in UTF-8: $(cat "$out/long.err")"
+# There the cut fell between letters. After "a" it falls inside one: the
+# temporary file of the large input is caught while it is written, and its
+# name must still be UTF-8.
+mkdir "$out/long/cut"
+name=a$(printf '\xc3\xa9%.0s' $(seq 1 124)).svg
+"$quillmap" -shp="$out/big" -svg="$out/long/cut/$name" -threads=1 >/dev/null 2>"$out/long.err" &
+pid=$!
+for _ in $(seq 1 2000); do
+  [ -n "$(ls -A "$out/long/cut")" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.005
+done
+kill -STOP "$pid" 2>/dev/null
+python3 -c 'import os, sys
+names = os.listdir(os.fsencode(sys.argv[1]))
+sys.exit(not names or not all(n.endswith(b".tmp") for n in names))' "$out/long/cut" ||
+  fail "a cut name: no temporary file while the document was written"
+python3 -c 'import os, sys
+[n.decode("utf-8") for n in os.listdir(os.fsencode(sys.argv[1]))]' "$out/long/cut" 2>/dev/null ||
+  fail "a cut name: the temporary name splits a letter"
+kill -CONT "$pid"
+wait "$pid" || fail "a cut name: $(cat "$out/long.err")"
+only "$out/long/cut" "$name"
 
 # 12. A link that leads nowhere: the document is written where it points,
 # through a temporary file beside it, and the link stays; a failure leaves
