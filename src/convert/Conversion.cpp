@@ -305,8 +305,8 @@ struct BatchWorker {
   BatchBlockWriter writer;
 };
 
-// One batch on its thread: the elements draw(renderer, writer, stats)
-// writes go to the batch's output, or past kBatchOutputLimit straight to
+// One batch on its thread: the elements draw(renderer, writer, warnings,
+// stats) writes go to the batch's output, or past kBatchOutputLimit straight to
 // the sink in the batch's turn; its warnings and notes are kept beside.
 template <class Draw>
 void renderBatch(BatchContext& context, std::vector<std::unique_ptr<BatchWorker>>& workers,
@@ -319,7 +319,7 @@ void renderBatch(BatchContext& context, std::vector<std::unique_ptr<BatchWorker>
     return context.takeTurn() ? &sink : nullptr;
   });
   output.stats = {};
-  draw(worker->renderer, worker->writer, output.stats);
+  draw(worker->renderer, worker->writer, worker->warnings, output.stats);
   worker->writer.flushAll();
   output.warnings.swap(worker->warnings);
   output.notes = worker->renderer.takeAttributeNotes();
@@ -345,9 +345,9 @@ void renderInBatches(const ConversionInputs& inputs, const RenderSettings& setti
       BatchInput{inputs.mainFile, inputs.index}, plan,
       [&](BatchContext& context, BatchOutput& output) {
         renderBatch(context, workers, settings, sink, output,
-                    [&](RecordRenderer& renderer, BlockWriter& writer, ConversionStats& stats) {
-                      BatchWalker walker(inputs.mainFile, workers[context.worker()]->warnings, inputs.index,
-                                         context.batch());
+                    [&](RecordRenderer& renderer, BlockWriter& writer, WarningLog& warnings,
+                        ConversionStats& stats) {
+                      BatchWalker walker(inputs.mainFile, warnings, inputs.index, context.batch());
                       ShapeRecord record;
                       while (walker.next(record) && !context.stopped()) {
                         stats.count(renderRecord(renderer, record, writer, settings.theme));
@@ -529,7 +529,7 @@ void renderInDrawingOrderBatches(const ConversionInputs& inputs, const RenderSet
       plan, batches,
       [&](BatchContext& context, BatchOutput& output) {
         renderBatch(context, workers, settings, sink, output,
-                    [&](RecordRenderer& renderer, BlockWriter& writer, ConversionStats& stats) {
+                    [&](RecordRenderer& renderer, BlockWriter& writer, WarningLog&, ConversionStats& stats) {
                       const std::size_t first = static_cast<std::size_t>(context.batch().index) * kRecordsPerDrawingBatch;
                       const std::size_t last = std::min(first + kRecordsPerDrawingBatch, order.size());
                       for (std::size_t k = first; k < last && !context.stopped(); ++k) {

@@ -30,9 +30,7 @@ Result convert(const std::vector<std::uint8_t>& shp, const std::vector<std::uint
   request.attributes = attributes;
   request.map = map;
   request.theme = theme;
-  ConversionInputs inputs;
-  inputs.mainFile = Bytes(shp.data(), shp.size());
-  inputs.table = Bytes(dbf.data(), dbf.size());
+  ConversionInputs inputs = testing::inputsOf(shp, dbf);
   inputs.tableCodePage = codePage;
   return testing::convertInputs(inputs, request);
 }

@@ -27,9 +27,7 @@ Result convert(const ShapefileBuilder& shapes, const TableBuilder* table, const 
   // One world unit a pixel and no margin: the cases' pixels are world units.
   ConversionRequest request = testing::requestFor(testing::unitView());
   request.theme = theme;
-  ConversionInputs inputs;
-  inputs.mainFile = Bytes(file.data(), file.size());
-  inputs.table = Bytes(dbf.data(), dbf.size());
+  ConversionInputs inputs = testing::inputsOf(file, dbf);
   inputs.stylesheet = css;
   return testing::convertInputs(inputs, request);
 }

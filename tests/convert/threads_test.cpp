@@ -161,11 +161,7 @@ TEST(Threads, RecordsTheWalkStepsOverAreCountedOnce) {
       ConversionRequest request = testing::requestFor({});
       request.run.threads = threads;
       request.theme.radiusField = radiusField;
-      ConversionInputs inputs;
-      inputs.mainFile = Bytes(shp.data(), shp.size());
-      inputs.index = &index;
-      inputs.table = Bytes(dbf.data(), dbf.size());
-      return testing::convertInputs(inputs, request);
+      return testing::convertInputs(testing::inputsOf(shp, dbf, &index), request);
     };
     const testing::Converted one = run(1);
     ASSERT_TRUE(one.ok) << one.err;
@@ -251,10 +247,7 @@ TEST(Threads, ProportionalCirclesAndAttributesOfManyRecords) {
     request.theme.legend = true;
     request.attributes.idField = "ID";
     request.attributes.dataFields = {"*"};
-    ConversionInputs inputs;
-    inputs.mainFile = Bytes(shp.data(), shp.size());
-    inputs.table = Bytes(dbf.data(), dbf.size());
-    return testing::convertInputs(inputs, request);
+    return testing::convertInputs(testing::inputsOf(shp, dbf), request);
   };
   for (const char* breaks : {"quantile", "natural"}) {
     const testing::Converted one = run(1, breaks);
@@ -288,11 +281,7 @@ TEST(Threads, ProportionalCirclesOfAWalkThatResyncs) {
     request.run.threads = threads;
     request.theme.radiusField = "V";
     request.attributes.dataFields = {"*"};
-    ConversionInputs inputs;
-    inputs.mainFile = Bytes(shp.data(), shp.size());
-    inputs.table = Bytes(dbf.data(), dbf.size());
-    inputs.index = &index;
-    return testing::convertInputs(inputs, request);
+    return testing::convertInputs(testing::inputsOf(shp, dbf, &index), request);
   };
   const testing::Converted one = run(1);
   ASSERT_TRUE(one.ok) << one.err;
@@ -324,10 +313,7 @@ TEST(Threads, TextOfADoubleByteTableOnManyThreads) {
     request.run.threads = threads;
     request.attributes.dataFields = {"*"};
     request.attributes.encoding = "GBK";
-    ConversionInputs inputs;
-    inputs.mainFile = Bytes(shp.data(), shp.size());
-    inputs.table = Bytes(dbf.data(), dbf.size());
-    return testing::convertInputs(inputs, request);
+    return testing::convertInputs(testing::inputsOf(shp, dbf), request);
   };
   const testing::Converted one = run(1);
   ASSERT_TRUE(one.ok) << one.err;

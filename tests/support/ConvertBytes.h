@@ -1,8 +1,10 @@
 // A conversion of a main file in memory, through the program's own entry.
 #pragma once
 
+#include <cstdint>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "convert/Conversion.h"
 #include "svg/BlockWriter.h"
@@ -39,6 +41,16 @@ inline bool convertBytes(Bytes file, const ConversionRequest& request, Diagnosti
   const bool ok = convertShapefile(inputs, request, writer, diagnostics, stats);
   document = std::move(writer.bytes);
   return ok;
+}
+
+// The inputs of a conversion of a main file and its table in memory.
+inline ConversionInputs inputsOf(const std::vector<std::uint8_t>& shp, const std::vector<std::uint8_t>& dbf,
+                                 IndexSource* index = nullptr) {
+  ConversionInputs inputs;
+  inputs.mainFile = Bytes(shp.data(), shp.size());
+  inputs.table = Bytes(dbf.data(), dbf.size());
+  inputs.index = index;
+  return inputs;
 }
 
 // A whole conversion's outcome: its result, the document and what it
