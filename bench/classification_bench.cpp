@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "convert/Classification.h"
+#include "theme/Classification.h"
 
 namespace quillmap::bench {
 namespace {

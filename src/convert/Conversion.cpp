@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "convert/RecordBatches.h"
-#include "convert/ThematicStyle.h"
 #include "diag/WarningLog.h"
 #include "geometry/CoordinateSystem.h"
 #include "platform/ParallelRanges.h"
@@ -19,9 +18,12 @@
 #include "shapefile/RecordWalker.h"
 #include "shapefile/ShapeLayout.h"
 #include "svg/BatchBlockWriter.h"
+#include "svg/LegendMarkup.h"
 #include "svg/RecordRenderer.h"
+#include "svg/Stylesheet.h"
 #include "svg/SvgDocumentWriter.h"
 #include "text/NumberText.h"
+#include "theme/ThematicStyle.h"
 
 namespace quillmap {
 
@@ -705,7 +707,7 @@ bool convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
                              theme ? static_cast<std::int32_t>(legend.documentWidth) : -1,
                              theme ? static_cast<std::int32_t>(legend.documentHeight) : -1);
   if (request.map.any()) document.writeMapMetadata(*map, grid);
-  if (theme) document.writeMarkup(theme->styleElement(inputs.stylesheet));
+  if (theme) document.writeMarkup(styleElement(theme->classRules(), inputs.stylesheet));
   document.openGroup(request.style.styleText());
   AttributeNotes notes;
   const bool inFileOrder = !(theme && theme->drawingOrder());

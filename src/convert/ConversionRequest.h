@@ -7,11 +7,11 @@
 
 #include "convert/ShapeStyle.h"
 #include "geometry/MapRequest.h"
-#include "convert/ThematicStyle.h"
 #include "geometry/ViewSettings.h"
 #include "shapefile/ShapefilePaths.h"
 #include "svg/AttributeMarkup.h"
 #include "svg/SvgDocumentWriter.h"
+#include "theme/ThematicStyle.h"
 
 namespace quillmap {
 

@@ -13,12 +13,11 @@
 
 #include "geometry/Clip.h"
 #include "geometry/PixelGrid.h"
+#include "geometry/Simplify.h"
 #include "svg/ElementWriter.h"
-#include "svg/detail/Simplify.h"
 
 namespace quillmap {
 
-inline constexpr double kSimplifyTolerance = 0.8;
 inline constexpr std::int32_t kPathLineLimit = 200;
 
 // A growable array of pixel points that grows by doubling, or at once to
@@ -58,7 +57,7 @@ class PathDataBuilder final : public ElementWriter {
   // One part at a time, as write() goes (the benchmarks time them apart):
   // `beginRecord` starts a record, `loadPart` appends a part's vertices,
   // `flushPart` simplifies and writes what is buffered. The simplification
-  // steps themselves are in detail/Simplify.h.
+  // steps themselves are in geometry/Simplify.h.
   void beginRecord(BlockWriter& writer);
   bool loadPart(std::int32_t count, const std::uint8_t* points);
   void flushPart();

@@ -21,8 +21,8 @@
 #include "shapefile/ShapeLayout.h"
 #include "svg/AttributeMarkup.h"
 #include "svg/BlockWriter.h"
-#include "svg/ElementTheme.h"
 #include "svg/PathDataBuilder.h"
+#include "theme/ElementTheme.h"
 
 namespace quillmap {
 

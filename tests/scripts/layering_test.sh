@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The folders of src/ point one way: app -> convert -> svg -> geometry and
-# shapefile -> platform, with text and diag below them all. An include of a
-# folder that is not below the including one (or beside it, for geometry and
-# shapefile) fails here. Also run on a copy of the sources with one upward
-# include added, so that the check itself is seen to fail.
+# The folders of src/ point one way: app -> convert -> svg -> theme and
+# geometry -> shapefile, algo -> platform, with coords, text and diag below
+# them all. An include of a folder not listed as below the including one
+# fails here. Also run on a copy of the sources with one upward include
+# added, so that the check itself is seen to fail.
 set -u
 src="$(cd "$(dirname "$0")/../../src" && pwd)"
 
@@ -12,11 +12,14 @@ declare -A allowed=(
   [text]=""
   [diag]="text"
   [platform]="text diag"
-  [geometry]="text diag platform"
-  [shapefile]="text diag platform"
-  [svg]="text diag platform geometry shapefile"
-  [convert]="text diag platform geometry shapefile svg"
-  [app]="text diag platform geometry shapefile svg convert"
+  [algo]="text diag platform"
+  [coords]="text"
+  [geometry]="text diag platform algo coords"
+  [shapefile]="text diag platform coords"
+  [theme]="text diag platform algo coords shapefile"
+  [svg]="text diag platform algo coords geometry shapefile theme"
+  [convert]="text diag platform algo coords geometry shapefile theme svg"
+  [app]="text diag platform algo coords geometry shapefile theme svg convert"
 )
 
 # check ROOT: prints every include against the direction; fails on any.
@@ -43,14 +46,19 @@ check() {
 failed=0
 check "$src" || failed=1
 
-# The check must catch a cycle like the one svg once had into convert.
+# The check must catch a cycle like the one svg once had into convert, and
+# markup reached for from theme.
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
-cp -r "$src"/. "$copy"
-echo '#include "convert/ShapeStyle.h"' >>"$copy/svg/BlockWriter.h"
-if check "$copy" >/dev/null; then
-  echo "FAIL the check passes an include from svg into convert"
-  failed=1
-fi
+for upward in "svg/BlockWriter.h convert/ShapeStyle.h" "theme/Legend.h svg/Stylesheet.h"; do
+  read -r file target <<<"$upward"
+  rm -rf "${copy:?}"/*
+  cp -r "$src"/. "$copy"
+  echo "#include \"$target\"" >>"$copy/$file"
+  if check "$copy" >/dev/null; then
+    echo "FAIL the check passes an include from $file of $target"
+    failed=1
+  fi
+done
 [ $failed = 0 ] && echo "the folders point one way"
 exit $failed

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/Classification.h"
 #include "shapefile/AttributeTable.h"
 #include "shapefile/MappedFile.h"
+#include "theme/Classification.h"
 
 int main(int argc, char** argv) {
   using namespace quillmap;

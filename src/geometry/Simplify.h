@@ -9,8 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/FarthestPointTree.h"
 #include "geometry/Pixel.h"
-#include "svg/FarthestPointTree.h"
+
+namespace quillmap {
+
+// How far, in pixels, a point may be from the line that replaces it.
+inline constexpr double kSimplifyTolerance = 0.8;
+
+}  // namespace quillmap
 
 namespace quillmap::detail {
 

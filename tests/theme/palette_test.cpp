@@ -1,4 +1,4 @@
-#include "convert/Palette.h"
+#include "theme/Palette.h"
 
 #include <gtest/gtest.h>
 

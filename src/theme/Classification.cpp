@@ -1,4 +1,4 @@
-#include "convert/Classification.h"
+#include "theme/Classification.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,10 +1,11 @@
-#include "convert/SymbolSize.h"
+#include "theme/SymbolSize.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
 
+#include "algo/RadixSort.h"
 #include "platform/ParallelRanges.h"
 
 namespace quillmap {
@@ -44,8 +45,8 @@ std::vector<std::uint32_t> largestFirstOrder(std::span<const double> values, uns
     }
   });
   // Stable, so equal keys keep record order: the largest key first.
-  platform::parallelRadixSort(
-      entries, [](const Entry& e) { return ~platform::orderedBits(e.key); }, threads, platform::kSortedPerThread);
+  algo::parallelRadixSort(
+      entries, [](const Entry& e) { return ~algo::orderedBits(e.key); }, threads, algo::kSortedPerThread);
   std::vector<std::uint32_t> order(n);
   platform::forEachRange(threads, n, platform::kRowsPerThread, [&](std::size_t, std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) order[i] = entries[i].row;

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/ChordDistance.h"
 #include "geometry/Pixel.h"
-#include "svg/ChordDistance.h"
 
 namespace quillmap {
 
@@ -35,9 +35,6 @@ class FarthestPointTree {
   // point that scanning the candidates in order and keeping only a strictly
   // farther one returns.
   ChordFarthest farthest(PixelPoint* first, PixelPoint* last);
-
-  // Hull corners held over the whole tree, for the benchmarks' memory count.
-  std::size_t hullCorners() const { return hull_.size(); }
 
  private:
   static constexpr std::uint32_t kNoHull = 0xffffffffu;

@@ -1,15 +1,15 @@
-#include "convert/ThematicStyle.h"
+#include "theme/ThematicStyle.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "convert/Palette.h"
-#include "convert/Stylesheet.h"
-#include "convert/SymbolSize.h"
+#include "algo/RadixSort.h"
 #include "platform/ParallelRanges.h"
 #include "shapefile/ShapeLayout.h"
 #include "text/CssColor.h"
+#include "theme/Palette.h"
+#include "theme/SymbolSize.h"
 
 namespace quillmap {
 namespace {
@@ -222,7 +222,7 @@ bool ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
       if (!std::isnan(value)) values.push_back(value);
     }
     // Sorted once, for the breaks and the labels, -0 before 0.
-    platform::parallelRadixSort(values, platform::orderedBits, threads_, platform::kSortedPerThread);
+    algo::parallelRadixSort(values, algo::orderedBits, threads_, algo::kSortedPerThread);
     NumberClasses classes;
     const std::string& breaks = options.breaks;
     const bool byHand = !breaks.empty() && breaks != "quantile" && breaks != "equal" && breaks != "natural";
@@ -375,11 +375,11 @@ void ThematicStyle::prefetch(std::uint64_t position) const {
   if (position < strokeColors_.start.size()) __builtin_prefetch(&strokeColors_.start[static_cast<std::size_t>(position)]);
 }
 
-std::string ThematicStyle::styleElement(std::string_view userCss) const {
+std::vector<ClassRule> ThematicStyle::classRules() const {
   std::vector<ClassRule> rules;
   for (std::size_t i = 0; i < tokens_.size(); ++i) rules.push_back({tokens_[i], colors_[i]});
   if (anyNoData_) rules.push_back({std::string(kNoDataToken), std::string(kNoDataColor)});
-  return quillmap::styleElement(rules, userCss);
+  return rules;
 }
 
 }  // namespace quillmap

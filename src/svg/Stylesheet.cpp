@@ -1,10 +1,8 @@
-#include "convert/Stylesheet.h"
+#include "svg/Stylesheet.h"
 
 #include "text/XmlCharacters.h"
 
 namespace quillmap {
-
-std::string fillClassToken(int classIndex) { return "fill-" + std::to_string(classIndex); }
 
 std::string styleElement(std::span<const ClassRule> rules, std::string_view userCss) {
   if (rules.empty() && userCss.empty()) return {};

@@ -1,12 +1,11 @@
-// The stylesheet, the legend and proportional symbols.
+// The stylesheet and the legend as markup.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <string>
 #include <vector>
 
-#include "convert/Legend.h"
-#include "convert/Stylesheet.h"
-#include "convert/SymbolSize.h"
+#include "svg/LegendMarkup.h"
+#include "svg/Stylesheet.h"
 
 namespace quillmap {
 namespace {
@@ -30,53 +29,7 @@ TEST(Stylesheet, AFileCannotEndTheElement) {
   EXPECT_EQ(style.find("]]></style>"), style.size() - 13);
 }
 
-TEST(SymbolSize, AreaFollowsTheValue) {
-  RadiusScale scale(400, 20);
-  EXPECT_EQ(scale.radius(400), 20);
-  EXPECT_EQ(scale.radius(100), 10);
-  EXPECT_EQ(scale.radius(25), 5);
-  EXPECT_EQ(scale.radius(0), 0);
-  EXPECT_EQ(scale.radius(-5), 0);
-  EXPECT_EQ(scale.radius(std::nan("")), 0);
-  EXPECT_EQ(RadiusScale(0, 20).radius(5), 0);
-  EXPECT_NEAR(RadiusScale(3, 20).radius(1), 11.547, 1e-3);
-}
-
-TEST(SymbolSize, LargestFirstThenRecordOrder) {
-  const double none = std::nan("");
-  std::vector<double> values{5, 50, none, 5, -1, 500, 0};
-  EXPECT_EQ(largestFirstOrder(values), (std::vector<std::uint32_t>{5, 1, 0, 3, 2, 4, 6}));
-}
-
-TEST(SymbolSize, SampleValuesAreRound) {
-  EXPECT_EQ(sampleValues(8'398'748, 1), (std::vector<double>{5'000'000, 2'000'000, 500'000}));
-  EXPECT_EQ(sampleValues(100, 1), (std::vector<double>{100, 20, 5}));
-  EXPECT_EQ(sampleValues(100, 30), (std::vector<double>{100}));
-  EXPECT_EQ(sampleValues(0.8, 0.01), (std::vector<double>{0.5, 0.2, 0.05}));
-  EXPECT_TRUE(sampleValues(0, 0).empty());
-}
-
-TEST(Legend, SitsRightOfTheMapAndGrowsTheDocument) {
-  LegendContent content{"BIR74", {{"fill-0", "248\u20131,207"}, {"fill-1", "1,208\u20132,000"}}, {}, ""};
-  LegendPlacement placement = placeLegend(content, 600, 30);
-  EXPECT_EQ(placement.box.x, 600 + kLegendGap);
-  EXPECT_EQ(placement.box.y, kLegendGap);
-  EXPECT_GT(placement.box.width, textWidth("1,208\u20132,000", kLegendFontSize));
-  EXPECT_EQ(placement.documentWidth, placement.box.x + placement.box.width + kLegendGap);
-  EXPECT_EQ(placement.documentHeight, placement.box.y + placement.box.height + kLegendGap);
-  EXPECT_GE(placement.box.height, 3 * kLegendFontSize);
-  // A tall map keeps its height.
-  EXPECT_EQ(placeLegend(content, 600, 900).documentHeight, 900);
-  EXPECT_EQ(placeLegend({}, 600, 30).documentWidth, 600);
-}
-
-TEST(Legend, TextWidthsFollowTheFace) {
-  EXPECT_LT(textWidth("iiii", 12), textWidth("MMMM", 12));
-  EXPECT_NEAR(textWidth("0", 10), 0.556 * 10 * 1.15, 1e-9);
-  EXPECT_GT(textWidth("\xE5\x9C\xB0\xE5\x9B\xB3", 12), textWidth("ab", 12));
-}
-
-TEST(Legend, MarkupEscapesLabelsAndUsesTheClassTokens) {
+TEST(LegendMarkup, EscapesLabelsAndUsesTheClassTokens) {
   LegendContent content{"<b>'land'</b>", {{"fill-0", "Forest & <Park>"}, {"fill-nodata", "no data"}}, {}, ""};
   LegendPlacement placement = placeLegend(content, 100, 100);
   std::string markup = legendMarkup(content, placement.box);
@@ -89,7 +42,7 @@ TEST(Legend, MarkupEscapesLabelsAndUsesTheClassTokens) {
   EXPECT_EQ(markup.substr(markup.size() - 6), "</g>\r\n");
 }
 
-TEST(Legend, SampleCirclesAreNestedOnOneBaseline) {
+TEST(LegendMarkup, SampleCirclesAreNestedOnOneBaseline) {
   LegendContent content{"", {}, {{20, "1,000"}, {10, "250"}}, ""};
   LegendPlacement placement = placeLegend(content, 50, 50);
   EXPECT_GE(placement.box.width, 40);

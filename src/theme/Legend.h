@@ -1,7 +1,9 @@
 // The legend of a thematic map: a swatch and a label per class, or sample
 // circles for proportional symbols, beside the map so it covers nothing.
+// What it shows and where; svg/LegendMarkup.h writes it.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,21 @@ struct LegendBox {
 
 inline constexpr int kLegendFontSize = 12;
 inline constexpr int kLegendGap = 10;
+// A row per swatch or title, the swatch left of its label.
+inline constexpr int kLegendSwatchWidth = 18;
+inline constexpr int kLegendSwatchHeight = 12;
+inline constexpr int kLegendRowPitch = 18;
+inline constexpr int kLegendLabelOffset = kLegendSwatchWidth + 6;
+
+inline int legendTitleHeight(const LegendContent& content) {
+  return content.title.empty() ? 0 : kLegendRowPitch + 2;
+}
+
+inline double largestLegendRadius(const LegendContent& content) {
+  double largest = 0;
+  for (const LegendCircle& circle : content.circles) largest = std::max(largest, circle.radius);
+  return largest;
+}
 
 // The legend's box to the right of a map of the given size, top-aligned,
 // and the document size that holds both: in whole pixels, and it may be
@@ -42,10 +59,6 @@ struct LegendPlacement {
   double documentHeight = 0;
 };
 LegendPlacement placeLegend(const LegendContent& content, int mapWidth, int mapHeight);
-
-// The legend group with its line ends. Outlines are a dark grey of their
-// own: the map's stroke may be white or not a colour at all.
-std::string legendMarkup(const LegendContent& content, const LegendBox& box);
 
 // The advance of UTF-8 text in a generic sans-serif face, from Helvetica's
 // widths (which Arial and Liberation Sans share), with room for wider

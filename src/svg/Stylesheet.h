@@ -6,17 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "theme/ClassRule.h"
+
 namespace quillmap {
-
-struct ClassRule {
-  std::string token;  // the class token on the elements, e.g. "fill-0"
-  std::string color;  // a checked CSS colour
-};
-
-// "fill-0" … and "fill-nodata".
-std::string fillClassToken(int classIndex);
-inline constexpr std::string_view kNoDataToken = "fill-nodata";
-inline constexpr std::string_view kNoDataColor = "#cccccc";
 
 // The whole element with its line end, or nothing when there are neither
 // rules nor a user stylesheet. `userCss` is the file's bytes as read.

@@ -1,4 +1,4 @@
-#include "svg/FarthestPointTree.h"
+#include "geometry/FarthestPointTree.h"
 
 #include <algorithm>
 #include <cmath>

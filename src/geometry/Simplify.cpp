@@ -1,6 +1,6 @@
-#include "svg/detail/Simplify.h"
+#include "geometry/Simplify.h"
 
-#include "svg/ChordDistance.h"
+#include "geometry/ChordDistance.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // A thematic map's styles, worked out once over the attribute table before
 // any element is written: each record's class, its colours from the table,
 // its circle radius, the drawing order of proportional circles, the
-// stylesheet and the legend. Looking up a record's style afterwards is a
-// pure function of its position.
+// stylesheet's rules and the legend. Looking up a record's style afterwards
+// is a pure function of its position.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/Classification.h"
-#include "convert/Legend.h"
 #include "platform/ParallelRanges.h"
 #include "shapefile/AttributeTable.h"
-#include "svg/ElementTheme.h"
+#include "theme/ClassRule.h"
+#include "theme/Classification.h"
+#include "theme/ElementTheme.h"
+#include "theme/Legend.h"
 
 namespace quillmap {
 
@@ -69,8 +70,9 @@ class ThematicStyle {
     return drawOrder_.empty() ? nullptr : &drawOrder_;
   }
 
-  // The <style> element (rules for the classes, then `userCss`), or empty.
-  std::string styleElement(std::string_view userCss) const;
+  // The colour of each class, then that of records without a value: the
+  // stylesheet's rules.
+  std::vector<ClassRule> classRules() const;
   // Empty when no legend was asked for or there is nothing to show.
   const LegendContent& legend() const { return legend_; }
 

@@ -1,7 +1,7 @@
 // The tree search picks the very point the plain scan picks, on every shape
 // of the worst case: the same distance and the earliest of equals, for the
 // stretches that subdivision asks for and for stretches at random.
-#include "svg/FarthestPointTree.h"
+#include "geometry/FarthestPointTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,14 @@
+// The legend group of a thematic map, as theme/Legend.h lays it out.
+#pragma once
+
+#include <string>
+
+#include "theme/Legend.h"
+
+namespace quillmap {
+
+// The legend group with its line ends. Outlines are a dark grey of their
+// own: the map's stroke may be white or not a colour at all.
+std::string legendMarkup(const LegendContent& content, const LegendBox& box);
+
+}  // namespace quillmap

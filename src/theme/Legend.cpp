@@ -1,0 +1,89 @@
+#include "theme/Legend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace quillmap {
+namespace {
+
+// Helvetica's advance widths in thousandths of an em, U+0020 to U+007E.
+constexpr std::uint16_t kAsciiWidths[95] = {
+    278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,  //  !"#$%&'()*+,-./
+    556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,  // 0-9:;<=>?
+    1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,  // @A-O
+    667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,  // P-Z[\]^_
+    333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,  // `a-o
+    556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};      // p-z{|}~
+
+// The document's sides and coordinates are 32-bit numbers.
+constexpr double kLargestSide = std::numeric_limits<std::int32_t>::max();
+
+}  // namespace
+
+double textWidth(std::string_view text, double fontSize) {
+  double units = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<std::uint8_t>(text[i]);
+    std::uint32_t code = lead;
+    std::size_t length = 1;
+    if (lead >= 0xF0) {
+      length = 4;
+      code = 0x10000;
+    } else if (lead >= 0xE0 && i + 2 < text.size()) {
+      length = 3;
+      code = (lead & 0x0Fu) << 12 | (static_cast<std::uint8_t>(text[i + 1]) & 0x3Fu) << 6 |
+             (static_cast<std::uint8_t>(text[i + 2]) & 0x3Fu);
+    } else if (lead >= 0xC0) {
+      length = 2;
+      code = 0x100;
+    }
+    if (code >= 0x20 && code < 0x7F) {
+      units += kAsciiWidths[code - 0x20];
+    } else if (code == 0x2013 || code == 0x2265) {
+      units += 556;
+    } else {
+      units += code >= 0x2E80 ? 1000 : 600;
+    }
+    i += length;
+  }
+  return units / 1000 * fontSize * 1.15;
+}
+
+LegendPlacement placeLegend(const LegendContent& content, int mapWidth, int mapHeight) {
+  LegendPlacement placement;
+  if (content.empty()) {
+    placement.documentWidth = mapWidth;
+    placement.documentHeight = mapHeight;
+    return placement;
+  }
+  // Whole pixels in doubles: a radius or a map near the largest side must
+  // not wrap the sum.
+  double width = textWidth(content.title, kLegendFontSize);
+  double height = legendTitleHeight(content);
+  for (const LegendSwatch& swatch : content.swatches) {
+    width = std::max(width, kLegendLabelOffset + textWidth(swatch.label, kLegendFontSize));
+    height += kLegendRowPitch;
+  }
+  if (!content.circles.empty()) {
+    const double diameter = 2 * largestLegendRadius(content);
+    double labels = 0;
+    for (const LegendCircle& circle : content.circles) {
+      labels = std::max(labels, textWidth(circle.label, kLegendFontSize));
+    }
+    width = std::max({width, diameter + 8 + labels, textWidth(content.circleTitle, kLegendFontSize)});
+    if (!content.circleTitle.empty()) height += kLegendRowPitch + 2;
+    height += std::ceil(std::max(diameter, static_cast<double>(kLegendRowPitch) * static_cast<double>(content.circles.size()))) + 4;
+  }
+  const double x = static_cast<double>(mapWidth) + kLegendGap;
+  width = std::ceil(width);
+  placement.documentWidth = x + width + kLegendGap;
+  placement.documentHeight = std::max(static_cast<double>(mapHeight), kLegendGap + height + kLegendGap);
+  if (placement.documentWidth <= kLargestSide && placement.documentHeight <= kLargestSide) {
+    placement.box = {static_cast<int>(x), kLegendGap, static_cast<int>(width), static_cast<int>(height)};
+  }
+  return placement;
+}
+
+}  // namespace quillmap
