@@ -54,7 +54,7 @@ BENCHMARK(BM_ConvertPolygons)->Arg(20000)->Unit(benchmark::kMillisecond);
 void BM_ConvertPolygonsZoomed(benchmark::State& state) {
   static const std::vector<std::uint8_t> file = polyFile(5, 20000, 50);
   MapRequest map;
-  map.bbox = GeoBox{250000, 250000, 750000, 750000};
+  map.bbox = Box{250000, 250000, 750000, 750000};
   convert(state, file, 20000 * 50, 20000, map);
 }
 BENCHMARK(BM_ConvertPolygonsZoomed)->Unit(benchmark::kMillisecond);

@@ -84,7 +84,7 @@ double readOption(CommandLine& line, const char* name, const std::string& text) 
 }
 
 // "-bbox=xmin,ymin,xmax,ymax": four whole numbers, the box not empty.
-bool readBox(const std::string& text, GeoBox& box, std::string& error) {
+bool readBox(const std::string& text, Box& box, std::string& error) {
   double v[4];
   std::size_t start = 0;
   for (int i = 0; i < 4; ++i) {
@@ -117,7 +117,7 @@ bool readMapOptions(const OptionTable& options, CommandLine& line) {
     map.projection = *spec;
   }
   if (const std::string* bbox = options.lookup("bbox")) {
-    GeoBox box;
+    Box box;
     if (!readBox(*bbox, box, line.error)) return false;
     map.bbox = box;
   }

@@ -173,26 +173,26 @@ bool checkSize(const DocumentSize& size, const PixelGrid& grid, Diagnostics& dia
   return false;
 }
 
-// The bounds that one record adds to the projected map: MapBounds, or
+// The bounds that one record adds to the projected map: a Box, or
 // RangeBounds for a batch of records.
 template <class Bounds>
-void surveyRecord(const ShapeRecord& record, MapGeometry& geometry, std::vector<GeoPoint>& points,
+void surveyRecord(const ShapeRecord& record, MapGeometry& geometry, std::vector<Point>& points,
                   PartList& parts, Bounds& bounds) {
   const std::optional<std::int32_t> type = shapeType(record);
   if (!type) return;
-  GeoPoint mapped;
+  Point mapped;
   switch (shapeKind(*type)) {
     case ShapeKind::Point:
-      if (std::optional<WorldPoint> p = firstPoint(record);
-          p && geometry.mapPoint({p->x, p->y}, mapped)) {
-        bounds.add(mapped);
+      if (std::optional<Point> p = firstPoint(record);
+          p && geometry.mapPoint(*p, mapped)) {
+        bounds.extend(mapped);
       }
       return;
     case ShapeKind::MultiPoint:
       if (std::optional<MultiPointRecord> multi = MultiPointRecord::read(record)) {
         for (std::int32_t i = 0; i < multi->pointCount(); ++i) {
-          const WorldPoint p = multi->point(i);
-          if (geometry.mapPoint({p.x, p.y}, mapped)) bounds.add(mapped);
+          const Point p = multi->point(i);
+          if (geometry.mapPoint(p, mapped)) bounds.extend(mapped);
         }
       }
       return;
@@ -213,7 +213,7 @@ void surveyRecord(const ShapeRecord& record, MapGeometry& geometry, std::vector<
         parts.clear();
         geometry.addPart(points, ring, false, parts);
         for (std::size_t j = 0; j < parts.partCount(); ++j) {
-          for (GeoPoint q : parts.part(j)) bounds.add(q);
+          for (Point q : parts.part(j)) bounds.extend(q);
         }
       }
       return;
@@ -549,13 +549,13 @@ void renderInDrawingOrderBatches(const ConversionInputs& inputs, const RenderSet
 struct RecordSurveyor {
   explicit RecordSurveyor(const MapSettings& map) : geometry(map) {}
   MapGeometry geometry;
-  std::vector<GeoPoint> points;
+  std::vector<Point> points;
   PartList parts;
   NullWarningSink quiet;  // the drawing pass tells of damaged records
 };
 
 void surveyInBatches(const ConversionInputs& inputs, const MapSettings& map, const BatchPlan& plan,
-                     PageReleaser& pages, MapBounds& bounds) {
+                     PageReleaser& pages, Box& bounds) {
   std::vector<std::unique_ptr<RecordSurveyor>> surveyors(plan.threads);
   forEachRecordBatch<RangeBounds>(
       BatchInput{inputs.mainFile, inputs.index}, plan,
@@ -570,7 +570,7 @@ void surveyInBatches(const ConversionInputs& inputs, const MapSettings& map, con
         }
       },
       [&](const RecordBatch& batch, const RangeBounds& range) {
-        bounds.append(range);
+        range.appendTo(bounds);
         if (batch.end != UINT64_MAX) pages.passed(batch.end);
       });
 }
@@ -587,7 +587,7 @@ std::optional<MapSettings> resolveMapSettings(const ConversionInputs& inputs,
 
   // Degrees or nothing: reprojecting projected data takes a datum library.
   const std::string& shp = request.input.shpPath;
-  const WorldBox header = boundingBox(inputs.mainFile);
+  const Box header = boundingBox(inputs.mainFile);
   const char* advice = "; -proj needs longitude and latitude in degrees";
   if (inputs.coordinateSystem) {
     const Bytes prj = *inputs.coordinateSystem;
@@ -623,23 +623,22 @@ std::optional<MapSettings> resolveMapSettings(const ConversionInputs& inputs,
     return std::nullopt;
   }
   // The defaults fit what is shown: the zoom box, or the data's box.
-  const GeoBox fit = asked.bbox ? *asked.bbox : GeoBox{header.xMin, header.yMin, header.xMax, header.yMax};
-  settings.projection = Projection(asked.projection.kind,
-                                   resolveParams(asked.projection, fit.xMin, fit.yMin, fit.xMax, fit.yMax));
+  const Box fit = asked.bbox ? *asked.bbox : header;
+  settings.projection = Projection(asked.projection.kind, resolveParams(asked.projection, fit));
   return settings;
 }
 
 RecordSurvey surveyRecords(const ConversionInputs& inputs, const ConversionRequest& request,
                            const MapSettings& map) {
-  const WorldBox box = boundingBox(inputs.mainFile);
-  const WorldBounds header{box.xMin, box.yMin, box.xMax, box.yMax};
+  const Box header = boundingBox(inputs.mainFile);
   if (!request.map.bbox && map.projection.kind() == ProjectionKind::None) return {header};
-  auto toWorld = [](const MapBounds& b) { return WorldBounds{b.xMin, b.yMin, b.xMax, b.yMax}; };
-  if (request.map.bbox) return {toWorld(projectedBoxBounds(*request.map.bbox, map.projection))};
+  // Nothing on the map frames the zero box.
+  auto framed = [](const Box& b) { return b.empty() ? Box{} : b; };
+  if (request.map.bbox) return {framed(projectedBoxBounds(*request.map.bbox, map.projection))};
 
   // The projected records, one pass over the mapping; on several threads,
   // batches of records surveyed apart and appended in record order.
-  MapBounds bounds;
+  Box bounds = Box::none();
   PageReleaser pages(inputs.mainFile, inputs.mainFileMapped);  // memory stays flat here too
   const std::uint64_t size = inputs.mainFile.size();
   if (const unsigned threads = threadsFor(request.run.threads, size); threads > 1) {
@@ -653,10 +652,8 @@ RecordSurvey surveyRecords(const ConversionInputs& inputs, const ConversionReque
       pages.passed(record.offset);
     }
   }
-  if (bounds.empty) {
-    bounds = projectedBoxBounds({box.xMin, box.yMin, box.xMax, box.yMax}, map.projection);
-  }
-  return {toWorld(bounds)};
+  if (bounds.empty()) bounds = projectedBoxBounds(header, map.projection);
+  return {framed(bounds)};
 }
 
 bool convertShapefile(const ConversionInputs& inputs, const ConversionRequest& request,

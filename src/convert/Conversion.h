@@ -42,7 +42,7 @@ struct ConversionInputs {
 // box; or, with a projection, the bounds of the projected records, from a
 // pass over them.
 struct RecordSurvey {
-  WorldBounds bounds;
+  Box bounds;
 };
 
 // The projection with its defaults filled in from the data's box, and the

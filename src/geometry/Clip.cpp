@@ -15,14 +15,14 @@ struct HalfPlane {
   double bound;
   bool keepGreater;
 
-  double coordinate(GeoPoint p) const { return onY ? p.y : p.x; }
-  bool inside(GeoPoint p) const {
+  double coordinate(Point p) const { return onY ? p.y : p.x; }
+  bool inside(Point p) const {
     return keepGreater ? coordinate(p) >= bound : coordinate(p) <= bound;
   }
   // Where the segment meets the bound. It is computed from the lesser end,
   // so a boundary that two neighbouring polygons share is cut at the same
   // point for both, and the coordinate on the bound is the bound itself.
-  GeoPoint cross(GeoPoint a, GeoPoint b) const {
+  Point cross(Point a, Point b) const {
     if (b.x < a.x || (b.x == a.x && b.y < a.y)) std::swap(a, b);
     const double from = coordinate(a);
     const double t = (bound - from) / (coordinate(b) - from);
@@ -35,7 +35,7 @@ struct HalfPlane {
   }
 };
 
-void boxSides(const GeoBox& box, HalfPlane (&sides)[4]) {
+void boxSides(const Box& box, HalfPlane (&sides)[4]) {
   sides[0] = {false, box.xMin, true};
   sides[1] = {false, box.xMax, false};
   sides[2] = {true, box.yMin, true};
@@ -43,16 +43,16 @@ void boxSides(const GeoBox& box, HalfPlane (&sides)[4]) {
 }
 
 // Sutherland-Hodgman against one side; `in` is open (no repeated first point).
-void clipRingToSide(const std::vector<GeoPoint>& in, const HalfPlane& side,
-                    std::vector<GeoPoint>& out) {
+void clipRingToSide(const std::vector<Point>& in, const HalfPlane& side,
+                    std::vector<Point>& out) {
   out.clear();
   if (in.empty()) return;
-  GeoPoint prev = in.back();
+  Point prev = in.back();
   bool prevIn = side.inside(prev);
-  for (GeoPoint cur : in) {
+  for (Point cur : in) {
     const bool curIn = side.inside(cur);
     if (curIn != prevIn) {
-      GeoPoint c = side.cross(prev, cur);
+      Point c = side.cross(prev, cur);
       if (out.empty() || !(out.back() == c)) out.push_back(c);
     }
     if (curIn && (out.empty() || !(out.back() == cur))) out.push_back(cur);
@@ -61,10 +61,10 @@ void clipRingToSide(const std::vector<GeoPoint>& in, const HalfPlane& side,
   }
 }
 
-void clipLineToSide(std::span<const GeoPoint> line, const HalfPlane& side, PartList& out) {
+void clipLineToSide(std::span<const Point> line, const HalfPlane& side, PartList& out) {
   bool prevIn = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
-    const GeoPoint cur = line[i];
+    const Point cur = line[i];
     const bool curIn = side.inside(cur);
     if (i == 0) {
       if (curIn) {
@@ -86,9 +86,9 @@ void clipLineToSide(std::span<const GeoPoint> line, const HalfPlane& side, PartL
   if (out.partOpen()) out.endPart();
 }
 
-void copyPart(std::span<const GeoPoint> part, PartList& out, bool ring) {
+void copyPart(std::span<const Point> part, PartList& out, bool ring) {
   out.beginPart();
-  for (GeoPoint p : part) out.add(p);
+  for (Point p : part) out.add(p);
   out.endPart(ring ? 4 : 2, ring);
 }
 
@@ -111,7 +111,7 @@ void PartList::endPart(std::size_t minPoints, bool ring) {
   starts_.push_back(partStart_);
 }
 
-BoxRelation relate(const GeoBox& inner, const GeoBox& box) {
+BoxRelation relate(const Box& inner, const Box& box) {
   if (inner.xMax < box.xMin || inner.xMin > box.xMax || inner.yMax < box.yMin ||
       inner.yMin > box.yMax) {
     return BoxRelation::Outside;
@@ -123,7 +123,7 @@ BoxRelation relate(const GeoBox& inner, const GeoBox& box) {
   return BoxRelation::Crossing;
 }
 
-void Clipper::clipLine(std::span<const GeoPoint> line, const GeoBox& box, PartList& out) {
+void Clipper::clipLine(std::span<const Point> line, const Box& box, PartList& out) {
   HalfPlane sides[4];
   boxSides(box, sides);
   lineA_.clear();
@@ -136,7 +136,7 @@ void Clipper::clipLine(std::span<const GeoPoint> line, const GeoBox& box, PartLi
   for (std::size_t i = 0; i < lineA_.partCount(); ++i) copyPart(lineA_.part(i), out, false);
 }
 
-void Clipper::clipRing(std::span<const GeoPoint> ring, const GeoBox& box, PartList& out) {
+void Clipper::clipRing(std::span<const Point> ring, const Box& box, PartList& out) {
   HalfPlane sides[4];
   boxSides(box, sides);
   a_.assign(ring.begin(), ring.end());
@@ -149,11 +149,11 @@ void Clipper::clipRing(std::span<const GeoPoint> ring, const GeoBox& box, PartLi
   copyPart(a_, out, true);
 }
 
-void Clipper::cutAntimeridian(std::span<const GeoPoint> part, bool ring, PartList& out) {
+void Clipper::cutAntimeridian(std::span<const Point> part, bool ring, PartList& out) {
   if (part.empty()) return;
   double minX = part[0].x;
   double maxX = part[0].x;
-  for (GeoPoint p : part) {
+  for (Point p : part) {
     minX = std::min(minX, p.x);
     maxX = std::max(maxX, p.x);
   }
@@ -176,7 +176,7 @@ void Clipper::cutAntimeridian(std::span<const GeoPoint> part, bool ring, PartLis
       if (a_.size() > 1 && a_.front() == a_.back()) a_.pop_back();
       clipRingToSide(a_, west, b_);
       clipRingToSide(b_, east, a_);
-      for (GeoPoint& p : a_) p.x -= shift;
+      for (Point& p : a_) p.x -= shift;
       copyPart(a_, out, true);
       continue;
     }
@@ -186,7 +186,7 @@ void Clipper::cutAntimeridian(std::span<const GeoPoint> part, bool ring, PartLis
     for (std::size_t i = 0; i < lineA_.partCount(); ++i) clipLineToSide(lineA_.part(i), east, lineB_);
     for (std::size_t i = 0; i < lineB_.partCount(); ++i) {
       out.beginPart();
-      for (GeoPoint p : lineB_.part(i)) out.add({p.x - shift, p.y});
+      for (Point p : lineB_.part(i)) out.add({p.x - shift, p.y});
       out.endPart();
     }
   }

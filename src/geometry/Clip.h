@@ -10,29 +10,16 @@
 #include <span>
 #include <vector>
 
+#include "coords/Box.h"
+#include "coords/Point.h"
+
 namespace quillmap {
-
-struct GeoPoint {
-  double x = 0;
-  double y = 0;
-  friend bool operator==(const GeoPoint&, const GeoPoint&) = default;
-};
-
-struct GeoBox {
-  double xMin = 0;
-  double yMin = 0;
-  double xMax = 0;
-  double yMax = 0;
-};
 
 enum class BoxRelation { Outside, Inside, Crossing };
 
 // Where the box `inner` lies against `box`; boxes that share only an edge
 // cross (a record touching the box is drawn where it touches).
-BoxRelation relate(const GeoBox& inner, const GeoBox& box);
-inline bool contains(const GeoBox& box, GeoPoint p) {
-  return p.x >= box.xMin && p.x <= box.xMax && p.y >= box.yMin && p.y <= box.yMax;
-}
+BoxRelation relate(const Box& inner, const Box& box);
 
 // The parts of one record: its points and where each part starts.
 class PartList {
@@ -48,7 +35,7 @@ class PartList {
     partStart_ = points_.size();
   }
   // A point equal to the one before it is not added.
-  void add(GeoPoint p) {
+  void add(Point p) {
     if (points_.size() > partStart_ && points_.back() == p) return;
     points_.push_back(p);
   }
@@ -58,14 +45,14 @@ class PartList {
   bool partOpen() const { return open_; }
 
   std::size_t partCount() const { return starts_.size(); }
-  std::span<const GeoPoint> part(std::size_t i) const {
+  std::span<const Point> part(std::size_t i) const {
     const std::size_t end = i + 1 < starts_.size() ? starts_[i + 1] : points_.size();
     return {points_.data() + starts_[i], end - starts_[i]};
   }
   std::size_t pointCount() const { return points_.size(); }
 
  private:
-  std::vector<GeoPoint> points_;
+  std::vector<Point> points_;
   std::vector<std::size_t> starts_;
   std::size_t partStart_ = 0;
   bool open_ = false;
@@ -76,21 +63,21 @@ class Clipper {
  public:
   // Appends the pieces of `line` that lie in the box, each of 2 points or
   // more; a point on the edge lies in the box.
-  void clipLine(std::span<const GeoPoint> line, const GeoBox& box, PartList& out);
+  void clipLine(std::span<const Point> line, const Box& box, PartList& out);
   // Appends the ring clipped to the box, closed, or nothing when no area of
   // it is left. The ring may or may not repeat its first point at its end.
-  void clipRing(std::span<const GeoPoint> ring, const GeoBox& box, PartList& out);
+  void clipRing(std::span<const Point> ring, const Box& box, PartList& out);
 
   // Longitudes relative to the central meridian: a line or ring that
   // crosses the antimeridian (-180 or 180, or a turn further) is cut there,
   // each piece moved into [-180, 180]. Edges are straight in longitude and
   // latitude, as the data draws them; a ring's pieces are closed along the
   // antimeridian.
-  void cutAntimeridian(std::span<const GeoPoint> part, bool ring, PartList& out);
+  void cutAntimeridian(std::span<const Point> part, bool ring, PartList& out);
 
  private:
-  std::vector<GeoPoint> a_;
-  std::vector<GeoPoint> b_;
+  std::vector<Point> a_;
+  std::vector<Point> b_;
   PartList lineA_;
   PartList lineB_;
 };

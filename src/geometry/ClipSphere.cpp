@@ -16,18 +16,17 @@ constexpr double kArcStep = 2 * pmath::kDegree;
 
 }  // namespace
 
-GeoPoint FarSideClipper::project(const Projection& projection, GeoPoint p) const {
-  GeoPoint q;
+Point FarSideClipper::project(const Projection& projection, Point p) const {
+  Point q;
   projection.forwardRecentred(p.x, p.y, q.x, q.y);
   return q;
 }
 
-GeoPoint FarSideClipper::horizon(const Projection& projection, GeoPoint visible,
-                                 GeoPoint hidden) const {
-  GeoPoint lo = visible;
-  GeoPoint hi = hidden;
+Point FarSideClipper::horizon(const Projection& projection, Point visible, Point hidden) const {
+  Point lo = visible;
+  Point hi = hidden;
   for (int i = 0; i < kHorizonSteps; ++i) {
-    const GeoPoint mid{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2};
+    const Point mid{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2};
     if (projection.visibility(mid.x, mid.y) >= 0) {
       lo = mid;
     } else {
@@ -37,7 +36,7 @@ GeoPoint FarSideClipper::horizon(const Projection& projection, GeoPoint visible,
   return project(projection, lo);
 }
 
-void FarSideClipper::addArc(GeoPoint from, GeoPoint to, PartList& out) const {
+void FarSideClipper::addArc(Point from, Point to, PartList& out) const {
   // The shorter way round the outline, on the circle of the sphere's radius.
   const double a0 = pmath::atan2(from.y, from.x);
   double delta = pmath::atan2(to.y, to.x) - a0;
@@ -52,7 +51,7 @@ void FarSideClipper::addArc(GeoPoint from, GeoPoint to, PartList& out) const {
   }
 }
 
-void FarSideClipper::clip(std::span<const GeoPoint> part, bool ring, const Projection& projection,
+void FarSideClipper::clip(std::span<const Point> part, bool ring, const Projection& projection,
                           PartList& out) {
   if (part.empty()) return;
   // Edges are straight in longitude and latitude, as the data draws them.
@@ -88,7 +87,7 @@ void FarSideClipper::clip(std::span<const GeoPoint> part, bool ring, const Proje
   if (n > 1 && part.front() == part.back()) --n;
   out.beginPart();
   out.add(project(projection, part[firstVisible]));
-  GeoPoint exit;
+  Point exit;
   for (std::size_t k = 1; k <= n; ++k) {
     const std::size_t i = (firstVisible + k) % n;
     const std::size_t prev = (firstVisible + k - 1) % n;
@@ -96,7 +95,7 @@ void FarSideClipper::clip(std::span<const GeoPoint> part, bool ring, const Proje
       exit = horizon(projection, part[prev], part[i]);
       out.add(exit);
     } else if (!visible_[prev] && visible_[i]) {
-      const GeoPoint entry = horizon(projection, part[i], part[prev]);
+      const Point entry = horizon(projection, part[i], part[prev]);
       addArc(exit, entry, out);
       out.add(entry);
     }

@@ -16,14 +16,14 @@ class FarSideClipper {
  public:
   // `part` holds longitudes relative to the centre, and latitudes;
   // appends the visible pieces, projected.
-  void clip(std::span<const GeoPoint> part, bool ring, const Projection& projection,
+  void clip(std::span<const Point> part, bool ring, const Projection& projection,
             PartList& out);
 
  private:
-  GeoPoint project(const Projection& projection, GeoPoint p) const;
+  Point project(const Projection& projection, Point p) const;
   // The point on the horizon between a visible and a hidden point.
-  GeoPoint horizon(const Projection& projection, GeoPoint visible, GeoPoint hidden) const;
-  void addArc(GeoPoint from, GeoPoint to, PartList& out) const;
+  Point horizon(const Projection& projection, Point visible, Point hidden) const;
+  void addArc(Point from, Point to, PartList& out) const;
 
   std::vector<char> visible_;
 };

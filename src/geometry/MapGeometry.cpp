@@ -12,38 +12,25 @@ constexpr int kOutlineSteps = 256;
 
 }  // namespace
 
-void MapBounds::add(GeoPoint p) {
-  if (empty) {
-    xMin = xMax = p.x;
-    yMin = yMax = p.y;
-    empty = false;
-    return;
-  }
-  xMin = std::min(xMin, p.x);
-  xMax = std::max(xMax, p.x);
-  yMin = std::min(yMin, p.y);
-  yMax = std::max(yMax, p.y);
-}
-
-void MapBounds::append(const RangeBounds& range) {
-  if (range.empty) return;
-  if (empty) {
+void RangeBounds::appendTo(Box& bounds) const {
+  if (empty) return;
+  if (bounds.empty()) {
     // A first NaN sticks: it compares false with whatever comes after it.
-    xMin = std::isnan(range.first.x) ? range.first.x : range.x.min;
-    xMax = std::isnan(range.first.x) ? range.first.x : range.x.max;
-    yMin = std::isnan(range.first.y) ? range.first.y : range.y.min;
-    yMax = std::isnan(range.first.y) ? range.first.y : range.y.max;
-    empty = false;
+    bounds.xMin = std::isnan(first.x) ? first.x : x.min;
+    bounds.xMax = std::isnan(first.x) ? first.x : x.max;
+    bounds.yMin = std::isnan(first.y) ? first.y : y.min;
+    bounds.yMax = std::isnan(first.y) ? first.y : y.max;
     return;
   }
-  // The same comparisons as add: NaN bounds stay, and ties keep the earlier value.
-  if (range.x.any) {
-    xMin = std::min(xMin, range.x.min);
-    xMax = std::max(xMax, range.x.max);
+  // The same comparisons as Box::extend: NaN bounds stay, and ties keep the
+  // earlier value.
+  if (x.any) {
+    bounds.xMin = std::min(bounds.xMin, x.min);
+    bounds.xMax = std::max(bounds.xMax, x.max);
   }
-  if (range.y.any) {
-    yMin = std::min(yMin, range.y.min);
-    yMax = std::max(yMax, range.y.max);
+  if (y.any) {
+    bounds.yMin = std::min(bounds.yMin, y.min);
+    bounds.yMax = std::max(bounds.yMax, y.max);
   }
 }
 
@@ -62,7 +49,7 @@ void addToAxis(RangeBounds::Axis& axis, double v) {
 
 }  // namespace
 
-void RangeBounds::add(GeoPoint p) {
+void RangeBounds::extend(Point p) {
   if (empty) {
     first = p;
     empty = false;
@@ -71,13 +58,13 @@ void RangeBounds::add(GeoPoint p) {
   addToAxis(y, p.y);
 }
 
-void MapGeometry::addPart(std::span<const GeoPoint> part, bool ring, bool clipToBox,
+void MapGeometry::addPart(std::span<const Point> part, bool ring, bool clipToBox,
                           PartList& out) {
   const bool project = settings_.projection.kind() != ProjectionKind::None;
   if (!clipToBox || !settings_.clip) {
     if (!project) {
       out.beginPart();
-      for (GeoPoint p : part) out.add(p);
+      for (Point p : part) out.add(p);
       out.endPart(2, false);
       return;
     }
@@ -94,13 +81,13 @@ void MapGeometry::addPart(std::span<const GeoPoint> part, bool ring, bool clipTo
   for (std::size_t i = 0; i < clipped_.partCount(); ++i) projectPiece(clipped_.part(i), ring, out);
 }
 
-void MapGeometry::projectPiece(std::span<const GeoPoint> piece, bool ring, PartList& out) {
+void MapGeometry::projectPiece(std::span<const Point> piece, bool ring, PartList& out) {
   const Projection& projection = settings_.projection;
   // Longitudes relative to the central meridian, not wrapped: the cut sees
   // where an edge crosses the meridian opposite it.
   const double lon0 = projection.params().lon0;
   relative_.clear();
-  for (GeoPoint p : piece) relative_.push_back({p.x - lon0, p.y});
+  for (Point p : piece) relative_.push_back({p.x - lon0, p.y});
   if (projection.kind() == ProjectionKind::Orthographic) {
     farSide_.clip(relative_, ring, projection, out);
     return;
@@ -109,8 +96,8 @@ void MapGeometry::projectPiece(std::span<const GeoPoint> piece, bool ring, PartL
   clipper_.cutAntimeridian(relative_, ring, cut_);
   for (std::size_t i = 0; i < cut_.partCount(); ++i) {
     out.beginPart();
-    for (GeoPoint p : cut_.part(i)) {
-      GeoPoint q;
+    for (Point p : cut_.part(i)) {
+      Point q;
       projection.forwardRecentred(p.x, p.y, q.x, q.y);
       out.add(q);
     }
@@ -118,8 +105,8 @@ void MapGeometry::projectPiece(std::span<const GeoPoint> piece, bool ring, PartL
   }
 }
 
-bool MapGeometry::mapPoint(GeoPoint p, GeoPoint& mapped) const {
-  if (settings_.clip && !contains(*settings_.clip, p)) return false;
+bool MapGeometry::mapPoint(Point p, Point& mapped) const {
+  if (settings_.clip && !settings_.clip->contains(p)) return false;
   const Projection& projection = settings_.projection;
   if (projection.kind() == ProjectionKind::None) {
     mapped = p;
@@ -133,23 +120,23 @@ bool MapGeometry::mapPoint(GeoPoint p, GeoPoint& mapped) const {
   return true;
 }
 
-MapBounds projectedBoxBounds(const GeoBox& box, const Projection& projection) {
-  MapBounds bounds;
+Box projectedBoxBounds(const Box& box, const Projection& projection) {
+  Box bounds = Box::none();
   if (projection.kind() == ProjectionKind::None) {
-    bounds.add({box.xMin, box.yMin});
-    bounds.add({box.xMax, box.yMax});
+    bounds.extend({box.xMin, box.yMin});
+    bounds.extend({box.xMax, box.yMax});
     return bounds;
   }
-  const GeoPoint corners[5] = {{box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMax, box.yMax},
-                               {box.xMin, box.yMax}, {box.xMin, box.yMin}};
+  const Point corners[5] = {{box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMax, box.yMax},
+                            {box.xMin, box.yMax}, {box.xMin, box.yMin}};
   MapSettings settings{projection, std::nullopt};
   MapGeometry geometry(settings);
-  std::vector<GeoPoint> outline;
+  std::vector<Point> outline;
   for (int side = 0; side < 4; ++side) {
     for (int i = 0; i < kOutlineSteps; ++i) {
       const double t = double(i) / kOutlineSteps;
-      const GeoPoint a = corners[side];
-      const GeoPoint b = corners[side + 1];
+      const Point a = corners[side];
+      const Point b = corners[side + 1];
       outline.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
     }
   }
@@ -157,17 +144,17 @@ MapBounds projectedBoxBounds(const GeoBox& box, const Projection& projection) {
   PartList pieces;
   geometry.addPart(outline, false, false, pieces);
   for (std::size_t i = 0; i < pieces.partCount(); ++i) {
-    for (GeoPoint p : pieces.part(i)) bounds.add(p);
+    for (Point p : pieces.part(i)) bounds.extend(p);
   }
   if (projection.kind() == ProjectionKind::Orthographic) {
     // Where the outline passes behind the globe and the box holds the
     // centre, the view reaches the horizon.
     std::size_t shown = 0;
     for (std::size_t i = 0; i < pieces.partCount(); ++i) shown += pieces.part(i).size();
-    const bool holdsCentre = contains(box, {projection.params().lon0, projection.params().lat0});
-    if (bounds.empty || (holdsCentre && shown < outline.size())) {
-      bounds.add({-kEarthRadius, -kEarthRadius});
-      bounds.add({kEarthRadius, kEarthRadius});
+    const bool holdsCentre = box.contains({projection.params().lon0, projection.params().lat0});
+    if (bounds.empty() || (holdsCentre && shown < outline.size())) {
+      bounds.extend({-kEarthRadius, -kEarthRadius});
+      bounds.extend({kEarthRadius, kEarthRadius});
     }
   }
   return bounds;

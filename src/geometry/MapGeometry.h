@@ -16,25 +16,7 @@ namespace quillmap {
 
 struct MapSettings {
   Projection projection;       // ProjectionKind::None: the input's own coordinates
-  std::optional<GeoBox> clip;  // the zoom box, in the input's units
-};
-
-struct RangeBounds;
-
-// The bounds of projected points, in the order they come: of equal values
-// (0 and -0) the first stays, and a NaN as the first value of a coordinate
-// stays, later ones are passed over.
-struct MapBounds {
-  double xMin = 0;
-  double yMin = 0;
-  double xMax = 0;
-  double yMax = 0;
-  bool empty = true;
-
-  void add(GeoPoint p);
-  // Adds the points of a range that comes after every point added so far:
-  // the very bits that adding its points one by one gives.
-  void append(const RangeBounds& range);
+  std::optional<Box> clip;  // the zoom box, in the input's units
 };
 
 // The bounds of one range of points, kept apart so that ranges surveyed on
@@ -45,12 +27,16 @@ struct RangeBounds {
     double max = 0;
     bool any = false;  // a value that is not NaN
   };
-  GeoPoint first;  // the range's first point, NaN or not
+  Point first;  // the range's first point, NaN or not
   Axis x;          // over the values that are not NaN
   Axis y;
   bool empty = true;
 
-  void add(GeoPoint p);
+  void extend(Point p);
+  // Extends `bounds` by the points of this range, which come after every
+  // point in it so far: the very bits that extending it by each point in
+  // turn gives.
+  void appendTo(Box& bounds) const;
 };
 
 class MapGeometry {
@@ -66,30 +52,30 @@ class MapGeometry {
   // Where a record's box lies against the zoom box: a record wholly outside
   // is skipped before its points are read, and one wholly inside is not
   // clipped. Inside without a zoom box.
-  BoxRelation placeRecord(const GeoBox& recordBox) const {
+  BoxRelation placeRecord(const Box& recordBox) const {
     return settings_.clip ? relate(recordBox, *settings_.clip) : BoxRelation::Inside;
   }
 
   // Appends the pieces of one part that are drawn, in map coordinates.
   // `clipToBox` false skips the zoom box (the record lies inside it).
-  void addPart(std::span<const GeoPoint> part, bool ring, bool clipToBox, PartList& out);
+  void addPart(std::span<const Point> part, bool ring, bool clipToBox, PartList& out);
   // One point: false when it lies outside the zoom box or behind the globe.
-  bool mapPoint(GeoPoint p, GeoPoint& mapped) const;
+  bool mapPoint(Point p, Point& mapped) const;
 
  private:
-  void projectPiece(std::span<const GeoPoint> piece, bool ring, PartList& out);
+  void projectPiece(std::span<const Point> piece, bool ring, PartList& out);
 
   MapSettings settings_;
   Clipper clipper_;
   FarSideClipper farSide_;
   PartList clipped_;
   PartList cut_;
-  std::vector<GeoPoint> relative_;
+  std::vector<Point> relative_;
 };
 
 // The bounds of the zoom box once projected: its outline, sampled densely,
 // or for the orthographic view the visible part of it (the whole disc when
-// none is visible).
-MapBounds projectedBoxBounds(const GeoBox& box, const Projection& projection);
+// none is visible). Box::none() when no point of it reaches the map.
+Box projectedBoxBounds(const Box& box, const Projection& projection);
 
 }  // namespace quillmap

@@ -13,7 +13,7 @@ namespace quillmap {
 struct MapRequest {
   ProjectionSpec projection;
   // In the input's own units; xMin < xMax and yMin < yMax.
-  std::optional<GeoBox> bbox;
+  std::optional<Box> bbox;
   // Decimals of pixel coordinates, 0 to 3; none for whole pixels by truncation.
   std::optional<int> precision;
 

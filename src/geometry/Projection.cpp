@@ -148,10 +148,11 @@ const char* projectionName(ProjectionKind kind) {
   return "none";
 }
 
-ProjectionParams resolveParams(const ProjectionSpec& spec, double lonMin, double latMin,
-                               double lonMax, double latMax) {
-  latMin = clampLatitude(latMin, 90);
-  latMax = clampLatitude(latMax, 90);
+ProjectionParams resolveParams(const ProjectionSpec& spec, const Box& degrees) {
+  const double lonMin = degrees.xMin;
+  const double lonMax = degrees.xMax;
+  const double latMin = clampLatitude(degrees.yMin, 90);
+  const double latMax = clampLatitude(degrees.yMax, 90);
   const double span = latMax - latMin;
   ProjectionParams p;
   p.lon0 = spec.lon0.value_or(std::fmax(-180, std::fmin(180, (lonMin + lonMax) / 2)));

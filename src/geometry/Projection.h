@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "coords/Box.h"
+
 namespace quillmap {
 
 inline constexpr double kEarthRadius = 6378137.0;
@@ -40,12 +42,12 @@ struct ProjectionParams {
   double lat2 = 0;
 };
 
-// The defaults that fit data in the longitude and latitude box: the central
-// meridian at its middle, equirect's standard parallel at its middle
-// latitude, the conics' standard parallels at one sixth and five sixths of
-// its latitude span, the orthographic view centred on it.
-ProjectionParams resolveParams(const ProjectionSpec& spec, double lonMin, double latMin,
-                               double lonMax, double latMax);
+// The defaults that fit data in a box of longitudes (x) and latitudes (y)
+// in degrees: the central meridian at its middle, equirect's standard
+// parallel at its middle latitude, the conics' standard parallels at one
+// sixth and five sixths of its latitude span, the orthographic view
+// centred on it.
+ProjectionParams resolveParams(const ProjectionSpec& spec, const Box& degrees);
 
 class Projection {
  public:
@@ -54,11 +56,6 @@ class Projection {
 
   ProjectionKind kind() const { return kind_; }
   const ProjectionParams& params() const { return params_; }
-  // Whether lines that cross the meridian opposite the centre must be cut
-  // there: every projection but the orthographic, which shows one side.
-  bool cutsAntimeridian() const {
-    return kind_ != ProjectionKind::None && kind_ != ProjectionKind::Orthographic;
-  }
 
   // The longitude relative to the central meridian, in [-180, 180).
   double recentre(double lon) const;

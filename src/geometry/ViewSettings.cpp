@@ -36,7 +36,7 @@ double circleMargin(double strokeWidth, double radius) {
 }
 
 
-ViewTransform computeView(const WorldBounds& bounds, const ViewSettings& settings,
+ViewTransform computeView(const Box& bounds, const ViewSettings& settings,
                           double autoMargin, DocumentSize* size) {
   const double unitsPerMeter = settings.unitsPerMeter;
   double width = settings.width;
@@ -51,8 +51,8 @@ ViewTransform computeView(const WorldBounds& bounds, const ViewSettings& setting
   }
 
   ViewTransform view;
-  const double dx = std::fabs(bounds.xMax - bounds.xMin);
-  const double dy = std::fabs(bounds.yMax - bounds.yMin);
+  const double dx = std::fabs(bounds.width());
+  const double dy = std::fabs(bounds.height());
   // The room for the map inside a requested side: at least one pixel.
   auto room = [margin](double side) { return std::max(std::fabs(side) - 2 * margin, 1.0); };
   auto sign = [](double side) { return side < 0 ? -1.0 : 1.0; };

@@ -4,17 +4,10 @@
 
 #include <optional>
 
+#include "coords/Box.h"
 #include "geometry/ViewTransform.h"
 
 namespace quillmap {
-
-// The world box that the view frames.
-struct WorldBounds {
-  double xMin = 0;
-  double yMin = 0;
-  double xMax = 0;
-  double yMax = 0;
-};
 
 // The document's width when neither a scale nor a size is asked for.
 inline constexpr double kDefaultWidth = 800;
@@ -66,7 +59,7 @@ struct DocumentSize {
 // and the margin and centring are the view's whole-pixel offsets. `size`,
 // when given, receives the sides before they are held in the view, which
 // wraps those beyond 32 bits: only a size that fits gives a usable view.
-ViewTransform computeView(const WorldBounds& bounds, const ViewSettings& settings,
+ViewTransform computeView(const Box& bounds, const ViewSettings& settings,
                           double autoMargin = 0, DocumentSize* size = nullptr);
 
 }  // namespace quillmap

@@ -2,8 +2,8 @@
 
 namespace quillmap {
 
-PixelRect ViewTransform::projectBox(double xMin, double yMin, double xMax, double yMax) const {
-  PixelPoint corners[2] = {toPixel(xMin, yMin), toPixel(xMax, yMax)};
+PixelRect ViewTransform::projectBox(const Box& box) const {
+  PixelPoint corners[2] = {toPixel(box.xMin, box.yMin), toPixel(box.xMax, box.yMax)};
   PixelRect rect;
   boundsOf(rect, corners, 2);
   return rect;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "coords/Box.h"
 #include "geometry/Pixel.h"
 
 namespace quillmap {
@@ -26,7 +27,7 @@ struct ViewTransform {
   // The world position of pixel (0, 0).
   double pixelZeroX() const { return offsetX == 0 ? originX : originX - offsetX * scaleX; }
   double pixelZeroY() const { return offsetY == 0 ? originY : originY - offsetY * scaleY; }
-  PixelRect projectBox(double xMin, double yMin, double xMax, double yMax) const;
+  PixelRect projectBox(const Box& box) const;
 
   // A positive value whose truncation wraps to the most negative integer
   // is kept positive.

@@ -4,11 +4,11 @@ namespace quillmap {
 
 namespace {
 
-WorldBox loadBox(const std::uint8_t* p) {
+Box loadBox(const std::uint8_t* p) {
   return {loadDouble(p), loadDouble(p + 8), loadDouble(p + 16), loadDouble(p + 24)};
 }
 
-WorldPoint loadPoint(const std::uint8_t* p) { return {loadDouble(p), loadDouble(p + 8)}; }
+Point loadPoint(const std::uint8_t* p) { return {loadDouble(p), loadDouble(p + 8)}; }
 
 // Record offsets, the 8-byte record header included.
 constexpr std::uint64_t kTypeOffset = 8;
@@ -25,7 +25,7 @@ constexpr std::uint64_t kPartsOffset = 52;
 std::int32_t fileCode(Bytes file) { return loadBigInt32(file.data() + kFileCodeOffset); }
 std::int32_t fileLengthWords(Bytes file) { return loadBigInt32(file.data() + kFileLengthOffset); }
 std::int32_t fileShapeType(Bytes file) { return loadLittleInt32(file.data() + kHeaderShapeTypeOffset); }
-WorldBox boundingBox(Bytes file) { return loadBox(file.data() + kHeaderBoxOffset); }
+Box boundingBox(Bytes file) { return loadBox(file.data() + kHeaderBoxOffset); }
 std::int64_t recordsEnd(Bytes file) { return 2 * std::int64_t{fileLengthWords(file)}; }
 
 std::optional<std::int32_t> shapeType(const ShapeRecord& record) {
@@ -33,7 +33,7 @@ std::optional<std::int32_t> shapeType(const ShapeRecord& record) {
   return loadLittleInt32(record.bytes.data() + kTypeOffset);
 }
 
-std::optional<WorldPoint> firstPoint(const ShapeRecord& record) {
+std::optional<Point> firstPoint(const ShapeRecord& record) {
   std::optional<std::int32_t> type = shapeType(record);
   if (!type) return std::nullopt;
   switch (shapeKind(*type)) {
@@ -58,7 +58,7 @@ std::optional<WorldPoint> firstPoint(const ShapeRecord& record) {
   return std::nullopt;
 }
 
-std::optional<WorldBox> box(const ShapeRecord& record) {
+std::optional<Box> box(const ShapeRecord& record) {
   std::optional<std::int32_t> type = shapeType(record);
   if (!type) return std::nullopt;
   ShapeKind kind = shapeKind(*type);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "coords/Box.h"
+#include "coords/Point.h"
 #include "shapefile/ByteReader.h"
 
 namespace quillmap {
@@ -64,24 +66,12 @@ inline bool isKnownShapeType(std::int32_t type) {
   return type >= 0 && type <= 31 && detail::kKindByType[type] != detail::kUnknownType;
 }
 
-struct WorldPoint {
-  double x = 0;
-  double y = 0;
-};
-
-struct WorldBox {
-  double xMin = 0;
-  double yMin = 0;
-  double xMax = 0;
-  double yMax = 0;
-};
-
 // Header fields; `file` must hold the 100-byte header.
 std::int32_t fileCode(Bytes file);
 std::int32_t fileLengthWords(Bytes file);
 // The shape type the header gives for every record.
 std::int32_t fileShapeType(Bytes file);
-WorldBox boundingBox(Bytes file);
+Box boundingBox(Bytes file);
 // The header's end of the records in bytes: 2 x its file length in words.
 std::int64_t recordsEnd(Bytes file);
 
@@ -97,9 +87,9 @@ struct ShapeRecord {
 std::optional<std::int32_t> shapeType(const ShapeRecord& record);
 // The one position that stands for a record: the point, a multipoint's first
 // point, or the first point of the first part of a polyline or polygon.
-std::optional<WorldPoint> firstPoint(const ShapeRecord& record);
+std::optional<Point> firstPoint(const ShapeRecord& record);
 // The record box of a polyline, polygon or multipoint.
-std::optional<WorldBox> box(const ShapeRecord& record);
+std::optional<Box> box(const ShapeRecord& record);
 
 // The points of a multipoint record, checked against its content length.
 class MultiPointRecord {
@@ -107,7 +97,7 @@ class MultiPointRecord {
   static std::optional<MultiPointRecord> read(const ShapeRecord& record);
 
   std::int32_t pointCount() const { return count_; }
-  WorldPoint point(std::int32_t i) const {
+  Point point(std::int32_t i) const {
     const std::uint8_t* p = points_ + kPointSize * static_cast<std::size_t>(i);
     return {loadDouble(p), loadDouble(p + 8)};
   }
@@ -126,7 +116,7 @@ class PolyRecord {
   enum class Problem { None, NotPoly, FieldsDoNotFit, PartOutsidePoints };
   static std::optional<PolyRecord> read(const ShapeRecord& record, Problem* problem = nullptr);
 
-  WorldBox box() const { return box_; }
+  Box box() const { return box_; }
   std::int32_t partCount() const { return numParts_; }
   std::int32_t pointCount() const { return numPoints_; }
   std::int32_t partStart(std::int32_t i) const {
@@ -149,7 +139,7 @@ class PolyRecord {
   std::int32_t partPointCount(std::int32_t i) const { return part(i).count; }
 
  private:
-  WorldBox box_;
+  Box box_;
   const std::uint8_t* parts_ = nullptr;
   const std::uint8_t* points_ = nullptr;
   std::int32_t numParts_ = 0;

@@ -7,7 +7,7 @@ namespace quillmap {
 
 std::int32_t CoordinateFormatter::coordinate(const ShapeRecord* record) {
   if (record == nullptr || mode_ == kXY) return 0;
-  std::optional<WorldPoint> point = firstPoint(*record);
+  std::optional<Point> point = firstPoint(*record);
   if (!point) return 0;
   PixelPoint pixel = view_.toPixel(point->x, point->y);
   return mode_ == kX ? pixel.x : pixel.y;
@@ -15,7 +15,7 @@ std::int32_t CoordinateFormatter::coordinate(const ShapeRecord* record) {
 
 const char16_t* CoordinateFormatter::format(const ShapeRecord* record) {
   if (record == nullptr) return nullptr;
-  std::optional<WorldPoint> point = firstPoint(*record);
+  std::optional<Point> point = firstPoint(*record);
   if (!point) return nullptr;
   PixelPoint pixel = view_.toPixel(point->x, point->y);
   char buffer[2 * 21 + 2];  // room for writeInt's widest range

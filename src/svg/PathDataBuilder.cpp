@@ -75,11 +75,11 @@ std::int32_t PathDataBuilder::write(BlockWriter& writer, const PartList& parts,
   for (std::size_t i = 0; i < parts.partCount(); ++i) {
     flushPart();
     startSubpath_ = true;
-    std::span<const GeoPoint> part = parts.part(i);
+    std::span<const Point> part = parts.part(i);
     if (part.size() < 2) continue;
     vertices_.grow(part.size() + 1);  // one more for the restored last point
     PixelPoint* out = vertices_.end;
-    for (GeoPoint p : part) *out++ = grid.place(view_, p.x, p.y);
+    for (Point p : part) *out++ = grid.place(view_, p.x, p.y);
     vertices_.end = out;
   }
   flushPart();

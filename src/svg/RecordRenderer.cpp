@@ -107,7 +107,7 @@ RenderOutcome RecordRenderer::render(const ShapeRecord& record, BlockWriter& wri
   }
   switch (kind) {
     case ShapeKind::Point:
-      if (std::optional<WorldPoint> point = firstPoint(record)) {
+      if (std::optional<Point> point = firstPoint(record)) {
         if (mapped_) {
           if (!writeMappedCircle(writer, *point, &record)) outcome_ = RenderOutcome::Outside;
           return outcome_;
@@ -203,10 +203,10 @@ void RecordRenderer::writeCircle(BlockWriter& writer, PixelPoint pixel, bool mar
   }
 }
 
-bool RecordRenderer::writeMappedCircle(BlockWriter& writer, WorldPoint point,
+bool RecordRenderer::writeMappedCircle(BlockWriter& writer, Point point,
                                        const ShapeRecord* record) {
-  GeoPoint mapped;
-  if (!map_.mapPoint({point.x, point.y}, mapped)) return false;
+  Point mapped;
+  if (!map_.mapPoint(point, mapped)) return false;
   const bool marked = record != nullptr && startMarkup(*record, true);
   const PixelPoint pixel = grid_.place(view_, mapped.x, mapped.y);
   if (grid_.truncates()) {
@@ -233,8 +233,7 @@ void RecordRenderer::writeMultiPoint(BlockWriter& writer, const ShapeRecord& rec
     return;
   }
   if (mapped_) {
-    if (std::optional<WorldBox> b = box(record);
-        b && map_.placeRecord({b->xMin, b->yMin, b->xMax, b->yMax}) == BoxRelation::Outside) {
+    if (std::optional<Box> b = box(record); b && map_.placeRecord(*b) == BoxRelation::Outside) {
       outcome_ = RenderOutcome::Outside;
       return;
     }
@@ -249,7 +248,7 @@ void RecordRenderer::writeMultiPoint(BlockWriter& writer, const ShapeRecord& rec
   }
   bool drawn = !mapped_;
   for (std::int32_t i = 0; i < multi->pointCount(); ++i) {
-    WorldPoint p = multi->point(i);
+    Point p = multi->point(i);
     if (mapped_) {
       drawn = writeMappedCircle(writer, p, nullptr) || drawn;
     } else {
@@ -279,8 +278,7 @@ void RecordRenderer::writePath(BlockWriter& writer, const ShapeRecord& record,
   // With markup a record keeps its element however small.
   const bool marked = startMarkup(record, closed);
   if (!marked) {
-    WorldBox box = poly->box();
-    PixelRect rect = view_.projectBox(box.xMin, box.yMin, box.xMax, box.yMax);
+    PixelRect rect = view_.projectBox(poly->box());
     if (rect.minX == rect.maxX && rect.minY == rect.maxY) {  // within one pixel
       outcome_ = RenderOutcome::TooSmall;
       return;
@@ -294,8 +292,7 @@ void RecordRenderer::writePath(BlockWriter& writer, const ShapeRecord& record,
 
 void RecordRenderer::writeMappedPath(BlockWriter& writer, const ShapeRecord& record,
                                      const PolyRecord& poly, bool closed) {
-  const WorldBox b = poly.box();
-  const BoxRelation place = map_.placeRecord({b.xMin, b.yMin, b.xMax, b.yMax});
+  const BoxRelation place = map_.placeRecord(poly.box());
   if (place == BoxRelation::Outside) {  // its points are never read
     outcome_ = RenderOutcome::Outside;
     return;
@@ -322,11 +319,11 @@ void RecordRenderer::writeMappedPath(BlockWriter& writer, const ShapeRecord& rec
     writePathEnd(writer, closed, true);
     return;
   }
-  const GeoPoint start = parts_.part(0).front();
+  const Point start = parts_.part(0).front();
   const PixelPoint first = grid_.place(view_, start.x, start.y);
   bool spread = false;
   for (std::size_t i = 0; i < parts_.partCount() && !spread; ++i) {
-    for (GeoPoint q : parts_.part(i)) {
+    for (Point q : parts_.part(i)) {
       if (!(grid_.place(view_, q.x, q.y) == first)) {
         spread = true;
         break;

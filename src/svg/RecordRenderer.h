@@ -75,7 +75,7 @@ class RecordRenderer {
   // A point in the input's coordinates, through the map settings and grid;
   // `record` null for a point of a multipoint, whose group has the markup.
   // False when the map leaves it out.
-  bool writeMappedCircle(BlockWriter& writer, WorldPoint point, const ShapeRecord* record);
+  bool writeMappedCircle(BlockWriter& writer, Point point, const ShapeRecord* record);
   void writeMappedPath(BlockWriter& writer, const ShapeRecord& record, const PolyRecord& poly,
                        bool closed);
   void writeMultiPoint(BlockWriter& writer, const ShapeRecord& record);
@@ -91,7 +91,7 @@ class RecordRenderer {
   bool mapped_ = false;
   MapGeometry map_;
   PixelGrid grid_;
-  std::vector<GeoPoint> points_;  // one part's points, reused
+  std::vector<Point> points_;  // one part's points, reused
   PartList parts_;
   const ElementTheme* theme_ = nullptr;  // the record's, during render()
   std::optional<ElementAttributes> markup_;

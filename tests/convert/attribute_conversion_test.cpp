@@ -109,7 +109,7 @@ TEST(AttributeConversion, TheMapsGeometryKeepsTheMarkup) {
   EXPECT_EQ(lines[6].substr(0, 9), "<path d='");
   EXPECT_TRUE(lines[6].ends_with("'><title>tiny</title></path>")) << lines[6];
 
-  map.bbox = GeoBox{250, 250, 1000, 1000};
+  map.bbox = Box{250, 250, 1000, 1000};
   Result zoomed = convert(mixedRecords().bytes(), mixedTable().bytes(), options, std::nullopt, map);
   ASSERT_TRUE(zoomed.ok) << zoomed.err;
   const std::string& document = zoomed.document;

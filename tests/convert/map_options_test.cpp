@@ -63,7 +63,7 @@ double attribute(const std::string& document, const std::string& name) {
 
 MapRequest zoom(double xMin, double yMin, double xMax, double yMax) {
   MapRequest map;
-  map.bbox = GeoBox{xMin, yMin, xMax, yMax};
+  map.bbox = Box{xMin, yMin, xMax, yMax};
   return map;
 }
 
@@ -238,13 +238,13 @@ TEST(MapOptions, ChangedBytesConvertCleanlyOrFailCleanly) {
   maps[0].projection.kind = ProjectionKind::Orthographic;
   maps[0].projection.lon0 = -30.0;
   maps[0].projection.lat0 = 35.0;
-  maps[0].bbox = GeoBox{-100, -40, 60, 80};
+  maps[0].bbox = Box{-100, -40, 60, 80};
   maps[0].precision = 3;
   maps[1].projection.kind = ProjectionKind::EqualEarth;
   maps[1].projection.lon0 = 150.0;
   maps[2].projection.kind = ProjectionKind::Lambert;
   maps[2].precision = 1;
-  maps[3].bbox = GeoBox{-80, 34, -77, 36};
+  maps[3].bbox = Box{-80, 34, -77, 36};
   std::mt19937 random(15);
   for (const char* name : {"sf_nc", "spdata_world", "qgis_multipoint", "sf_storms_xyz"}) {
     std::ifstream in(std::string(QUILLMAP_TEST_DATA) + "/real/" + name + "/" + name + ".shp",

@@ -9,7 +9,7 @@
 namespace quillmap {
 namespace {
 
-using Points = std::vector<GeoPoint>;
+using Points = std::vector<Point>;
 
 std::vector<Points> parts(const PartList& list) {
   std::vector<Points> out;
@@ -29,7 +29,7 @@ double signedArea(const Points& ring) {
   return sum / 2;
 }
 
-const GeoBox kBox{0, 0, 10, 10};
+const Box kBox{0, 0, 10, 10};
 
 // A line and the pieces that one cut of the Clipper makes of it.
 struct LineCase {
@@ -102,7 +102,7 @@ TEST(ClipRing, ClosesAlongTheEdgeAndKeepsHoles) {
     if (c.points) {
       EXPECT_EQ(got[0].size(), c.points) << c.what;
     }
-    for (GeoPoint p : got[0]) EXPECT_TRUE(contains(kBox, p)) << c.what;
+    for (Point p : got[0]) EXPECT_TRUE(kBox.contains(p)) << c.what;
   }
 }
 
@@ -123,8 +123,8 @@ TEST(ClipRing, APolygonWithAHoleKeepsItsFilledArea) {
 TEST(ClipRing, NeighboursMeetAtTheSameCut) {
   // Two triangles sharing an edge, walked in opposite directions: both are
   // cut where it crosses y = 10 at the very same point.
-  const GeoPoint p{-3.3, 1.7};
-  const GeoPoint q{7.9, 13.1};
+  const Point p{-3.3, 1.7};
+  const Point q{7.9, 13.1};
   const Points left{p, q, {-3.3, 13.1}, p};
   const Points right{q, p, {7.9, 1.7}, q};
   Clipper clipper;
@@ -133,7 +133,7 @@ TEST(ClipRing, NeighboursMeetAtTheSameCut) {
   clipper.clipRing(right, kBox, b);
   auto onEdge = [](const PartList& list) {
     Points found;
-    for (GeoPoint r : list.part(0)) {
+    for (Point r : list.part(0)) {
       if (r.y == 10 && r.x > 0 && r.x < 7.9) found.push_back(r);
     }
     return found;
@@ -182,7 +182,7 @@ TEST(CutAntimeridian, RingsAreSplitAndClosedAlongIt) {
   for (const Points& piece : got) {
     EXPECT_EQ(piece.front(), piece.back());
     EXPECT_NEAR(signedArea(piece), -100, 1e-9);
-    for (GeoPoint p : piece) EXPECT_LE(std::fabs(p.x), 180);
+    for (Point p : piece) EXPECT_LE(std::fabs(p.x), 180);
   }
 }
 
@@ -202,7 +202,7 @@ TEST(CutAntimeridian, AContinentRoundThePoleKeepsItsArea) {
   double area = 0;
   for (const Points& piece : got) {
     area += signedArea(piece);
-    for (GeoPoint p : piece) EXPECT_LE(std::fabs(p.x), 180);
+    for (Point p : piece) EXPECT_LE(std::fabs(p.x), 180);
   }
   EXPECT_NEAR(std::fabs(area), 360 * 20, 1e-9);
 }
@@ -235,7 +235,7 @@ TEST(FarSideClip, ClosesRingsAlongTheOutline) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].front(), got[0].back());
   std::size_t onOutline = 0;
-  for (GeoPoint p : got[0]) {
+  for (Point p : got[0]) {
     const double r = std::hypot(p.x, p.y);
     EXPECT_LE(r, kEarthRadius * (1 + 1e-9));
     if (r > kEarthRadius * (1 - 1e-6)) ++onOutline;

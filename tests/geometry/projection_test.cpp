@@ -62,17 +62,17 @@ TEST(ProjectionParse, RefusesWithAReason) {
 }
 
 TEST(ProjectionParams, DefaultsFollowTheBox) {
-  ProjectionParams p = resolveParams(spec(ProjectionKind::Albers), -84, 33, -75, 39);
+  ProjectionParams p = resolveParams(spec(ProjectionKind::Albers), {-84, 33, -75, 39});
   EXPECT_DOUBLE_EQ(p.lon0, -79.5);
   EXPECT_DOUBLE_EQ(p.lat0, 36);
   EXPECT_DOUBLE_EQ(p.lat1, 34);
   EXPECT_DOUBLE_EQ(p.lat2, 38);
-  p = resolveParams(spec(ProjectionKind::Lambert, 10.0, {}, -5.0), -84, 33, -75, 39);
+  p = resolveParams(spec(ProjectionKind::Lambert, 10.0, {}, -5.0), {-84, 33, -75, 39});
   EXPECT_DOUBLE_EQ(p.lon0, 10);
   EXPECT_DOUBLE_EQ(p.lat1, -5);
   EXPECT_DOUBLE_EQ(p.lat2, 38);
   // A box reaching the pole keeps the parallels off it.
-  p = resolveParams(spec(ProjectionKind::Lambert), -180, 89.5, 180, 90);
+  p = resolveParams(spec(ProjectionKind::Lambert), {-180, 89.5, 180, 90});
   EXPECT_LE(p.lat2, 89);
 }
 

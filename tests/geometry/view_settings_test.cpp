@@ -11,7 +11,7 @@ namespace quillmap {
 namespace {
 
 // The box (100, 200)-(300, 250): 200 x 50 world units.
-constexpr WorldBounds box() { return {100, 200, 300, 250}; }
+constexpr Box box() { return {100, 200, 300, 250}; }
 
 ViewSettings settings(double uom, double width, double height, double margin = 0,
                       bool stretch = false) {
@@ -22,13 +22,13 @@ ViewSettings settings(double uom, double width, double height, double margin = 0
 }
 
 // Where the box lands: its corners in pixels.
-PixelRect mapped(const ViewTransform& view, const WorldBounds& b) {
-  return view.projectBox(b.xMin, b.yMin, b.xMax, b.yMax);
+PixelRect mapped(const ViewTransform& view, const Box& b) {
+  return view.projectBox(b);
 }
 
 // The view of `bounds`, checking on the way that the size it reports is
 // the view's own, whole pixels and at least 1, wherever it is finite.
-ViewTransform viewOf(const WorldBounds& bounds, const ViewSettings& settings, double autoMargin = 0) {
+ViewTransform viewOf(const Box& bounds, const ViewSettings& settings, double autoMargin = 0) {
   DocumentSize size;
   ViewTransform view = computeView(bounds, settings, autoMargin, &size);
   for (auto [side, wanted] : {std::pair{view.width, size.width}, std::pair{view.height, size.height}}) {
@@ -168,17 +168,17 @@ TEST(ComputeView, SizeBeyondTheViewsSides) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     const char* name;
-    WorldBounds bounds;
+    Box bounds;
     ViewSettings settings;
     double width, height;
   };
   const Case cases[] = {
       {"a scale of 2^25", box(), settings(33554432, 0, 0, 1), 200 * 33554432.0 + 2, 50 * 33554432.0 + 2},
       {"an infinite scale", box(), settings(inf, 0, 0), inf, inf},
-      {"an infinite scale, a point", WorldBounds{5, 5, 5, 5}, settings(inf, 0, 0, 1), 2, 2},
+      {"an infinite scale, a point", Box{5, 5, 5, 5}, settings(inf, 0, 0, 1), 2, 2},
       {"a scale not a number", box(), settings(nan, 0, 0), nan, nan},
-      {"an infinite box, width only", WorldBounds{0, 0, 1, inf}, settings(0, 800, 0), 800, inf},
-      {"a fraction of a pixel kept", WorldBounds{0, 0, 1, 1}, settings(0.5, 0, 0, 0), 0.5, 0.5},
+      {"an infinite box, width only", Box{0, 0, 1, inf}, settings(0, 800, 0), 800, inf},
+      {"a fraction of a pixel kept", Box{0, 0, 1, 1}, settings(0.5, 0, 0, 0), 0.5, 0.5},
       {"a negative side", box(), settings(0, -300.5, 0), 300.5, 300.5 / 4},
   };
   for (const Case& c : cases) {
@@ -206,23 +206,23 @@ TEST(ComputeView, NotANumberScaleIsStored) {
 TEST(ComputeView, SidesAreAtLeastOnePixel) {
   struct Case {
     const char* name;
-    WorldBounds bounds;
+    Box bounds;
     ViewSettings settings;
     std::int32_t width;
     std::int32_t height;
   };
   const Case cases[] = {
-      {"a single point", WorldBounds{5, 5, 5, 5}, settings(1, 0, 0), 1, 1},
-      {"a single point, default width", WorldBounds{5, 5, 5, 5}, settings(0, 0, 0), 800, 1},
-      {"narrower than a unit", WorldBounds{0, 0, 0.5, 0.25}, settings(1, 0, 0), 1, 1},
-      {"a vertical line", WorldBounds{5, 0, 5, 30}, settings(1, 0, 0), 1, 30},
-      {"a horizontal line, scale 3", WorldBounds{0, 7, 10, 7}, settings(3, 0, 0), 30, 1},
-      {"a single point, sized", WorldBounds{5, 5, 5, 5}, settings(0, 800, 600), 800, 600},
-      {"an empty box", WorldBounds{}, settings(1, 0, 0), 1, 1},
+      {"a single point", Box{5, 5, 5, 5}, settings(1, 0, 0), 1, 1},
+      {"a single point, default width", Box{5, 5, 5, 5}, settings(0, 0, 0), 800, 1},
+      {"narrower than a unit", Box{0, 0, 0.5, 0.25}, settings(1, 0, 0), 1, 1},
+      {"a vertical line", Box{5, 0, 5, 30}, settings(1, 0, 0), 1, 30},
+      {"a horizontal line, scale 3", Box{0, 7, 10, 7}, settings(3, 0, 0), 30, 1},
+      {"a single point, sized", Box{5, 5, 5, 5}, settings(0, 800, 600), 800, 600},
+      {"an empty box", Box{}, settings(1, 0, 0), 1, 1},
       // One side given but nothing to measure on it: the other side falls
       // back to one world unit a pixel instead of vanishing.
-      {"a vertical line, width only", WorldBounds{5, 0, 5, 30}, settings(0, 800, 0), 800, 30},
-      {"a horizontal line, height only", WorldBounds{0, 7, 10, 7}, settings(0, 0, 600), 10, 600},
+      {"a vertical line, width only", Box{5, 0, 5, 30}, settings(0, 800, 0), 800, 30},
+      {"a horizontal line, height only", Box{0, 7, 10, 7}, settings(0, 0, 600), 10, 600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,14 +230,14 @@ TEST(ComputeView, SidesAreAtLeastOnePixel) {
     EXPECT_EQ(view.width, c.width);
     EXPECT_EQ(view.height, c.height);
   }
-  ViewTransform point = computeView(WorldBounds{5, 5, 5, 5}, settings(0, 800, 600));
+  ViewTransform point = computeView(Box{5, 5, 5, 5}, settings(0, 800, 600));
   EXPECT_EQ(point.toPixel(5, 5), (PixelPoint{400, 300}));
 }
 
 // A box whose corners are given the wrong way round still measures its
 // extent; the origin is Xmin and Ymax as the header has them.
 TEST(ComputeView, ReversedBox) {
-  ViewTransform view = computeView(WorldBounds{300, 250, 100, 200}, settings(2, 0, 0));
+  ViewTransform view = computeView(Box{300, 250, 100, 200}, settings(2, 0, 0));
   EXPECT_EQ(view.width, 400);
   EXPECT_EQ(view.height, 100);
   EXPECT_EQ(view.originX, 300);

@@ -137,18 +137,18 @@ TEST(ToPixel, ZeroAndInfiniteScales) {
 }
 
 TEST(ProjectBox, SortsTheCorners) {
-  EXPECT_EQ(boxView().projectBox(100, 200, 300, 250), (PixelRect{0, 0, 400, 100}));
+  EXPECT_EQ(boxView().projectBox({100, 200, 300, 250}), (PixelRect{0, 0, 400, 100}));
   // Both corners on one pixel.
-  EXPECT_EQ(boxView().projectBox(100.1, 249.9, 100.2, 249.8), (PixelRect{0, 0, 0, 0}));
-  EXPECT_EQ(boxView().projectBox(150, 225, 150, 225), (PixelRect{100, 50, 100, 50}));
+  EXPECT_EQ(boxView().projectBox({100.1, 249.9, 100.2, 249.8}), (PixelRect{0, 0, 0, 0}));
+  EXPECT_EQ(boxView().projectBox({150, 225, 150, 225}), (PixelRect{100, 50, 100, 50}));
   // Negative scales on both axes turn the box round on both.
   ViewTransform flipped = boxView();
   flipped.scaleX = -0.5;
   flipped.scaleY = 0.5;
-  EXPECT_EQ(flipped.projectBox(100, 200, 300, 250), (PixelRect{-400, -100, 0, 0}));
+  EXPECT_EQ(flipped.projectBox({100, 200, 300, 250}), (PixelRect{-400, -100, 0, 0}));
   // A box beyond the 32-bit range keeps its large corner positive.
   ViewTransform unit = unitView();
-  EXPECT_EQ(unit.projectBox(-k2p31, -1, k2p31 + 0.5, 1),
+  EXPECT_EQ(unit.projectBox({-k2p31, -1, k2p31 + 0.5, 1}),
             (PixelRect{INT32_MIN, -1, 2147483646, 1}));
 }
 

@@ -92,8 +92,8 @@ double readEveryRecord(const std::vector<std::uint8_t>& file) {
     const std::vector<std::uint8_t> own(walked.bytes.begin(), walked.bytes.end());
     ShapeRecord record = walked;
     record.bytes = Bytes(own.data(), own.size());
-    if (std::optional<WorldPoint> p = firstPoint(record)) sum += p->x + p->y;
-    if (std::optional<WorldBox> b = box(record)) sum += b->xMin + b->yMax;
+    if (std::optional<Point> p = firstPoint(record)) sum += p->x + p->y;
+    if (std::optional<Box> b = box(record)) sum += b->xMin + b->yMax;
     if (std::optional<MultiPointRecord> multi = MultiPointRecord::read(record)) {
       for (std::int32_t i = 0; i < multi->pointCount(); ++i) sum += multi->point(i).x;
     }

@@ -80,7 +80,7 @@ TEST(ShapeHeader, FieldsAreReadAsStored) {
   EXPECT_EQ(fileLengthWords(file), INT_MAX);
   // Twice the largest length in words does not wrap.
   EXPECT_EQ(recordsEnd(file), 2 * std::int64_t{INT_MAX});
-  const WorldBox b = boundingBox(file);
+  const Box b = boundingBox(file);
   EXPECT_EQ(b.xMin, -1.5);
   EXPECT_EQ(b.yMin, 2.25);
   EXPECT_EQ(b.xMax, 1e300);
@@ -217,28 +217,28 @@ TEST(PolyRecord, AcceptsFieldsThatFitExactly) {
 struct FirstPointCase {
   const char* name;
   std::vector<std::uint8_t> content;
-  std::optional<WorldPoint> first;
+  std::optional<Point> first;
   bool hasBox;
 };
 
 TEST(ShapeRecord, FirstPointAndBoxByShapeType) {
   const std::vector<Point> three = {{5, 6}, {7, 8}, {9, 10}};
-  const WorldPoint p{3.5, -2.25};
+  const Point p{3.5, -2.25};
   const FirstPointCase cases[] = {
       {"point", pointContent(1, 3.5, -2.25), p, false},
       {"point Z", pointContent(11, 3.5, -2.25), p, false},
       {"point M", pointContent(21, 3.5, -2.25), p, false},
       {"point cut inside Y", cut(pointContent(1, 3.5, -2.25), 1), std::nullopt, false},
-      {"multipoint", multiPointContent(8, 2, {{1, 2}, {3, 4}}), WorldPoint{1, 2}, true},
-      {"multipoint Z", multiPointContent(18, 2, {{1, 2}, {3, 4}}), WorldPoint{1, 2}, true},
-      {"multipoint M", multiPointContent(28, 2, {{1, 2}, {3, 4}}), WorldPoint{1, 2}, true},
+      {"multipoint", multiPointContent(8, 2, {{1, 2}, {3, 4}}), Point{1, 2}, true},
+      {"multipoint Z", multiPointContent(18, 2, {{1, 2}, {3, 4}}), Point{1, 2}, true},
+      {"multipoint M", multiPointContent(28, 2, {{1, 2}, {3, 4}}), Point{1, 2}, true},
       {"multipoint of no points", multiPointContent(8, 0, {}), std::nullopt, true},
-      {"polyline", polyContent(3, 2, 3, {0, 2}, three), WorldPoint{5, 6}, true},
-      {"polyline Z", polyContent(13, 1, 3, {0}, three), WorldPoint{5, 6}, true},
-      {"polyline M", polyContent(23, 1, 3, {0}, three), WorldPoint{5, 6}, true},
-      {"polygon", polyContent(5, 1, 3, {0}, three), WorldPoint{5, 6}, true},
-      {"polygon Z", polyContent(15, 1, 3, {0}, three), WorldPoint{5, 6}, true},
-      {"polygon M", polyContent(25, 1, 3, {0}, three), WorldPoint{5, 6}, true},
+      {"polyline", polyContent(3, 2, 3, {0, 2}, three), Point{5, 6}, true},
+      {"polyline Z", polyContent(13, 1, 3, {0}, three), Point{5, 6}, true},
+      {"polyline M", polyContent(23, 1, 3, {0}, three), Point{5, 6}, true},
+      {"polygon", polyContent(5, 1, 3, {0}, three), Point{5, 6}, true},
+      {"polygon Z", polyContent(15, 1, 3, {0}, three), Point{5, 6}, true},
+      {"polygon M", polyContent(25, 1, 3, {0}, three), Point{5, 6}, true},
       {"polygon of no parts", polyContent(5, 0, 3, {}, three), std::nullopt, true},
       {"polygon whose only part is empty", polyContent(5, 1, 3, {3}, three), std::nullopt, true},
       // The fields of a null or multipatch record are never read as points,
@@ -251,7 +251,7 @@ TEST(ShapeRecord, FirstPointAndBoxByShapeType) {
   for (const FirstPointCase& c : cases) {
     SCOPED_TRACE(c.name);
     OwnedRecord r(c.content);
-    std::optional<WorldPoint> first = firstPoint(r.record);
+    std::optional<Point> first = firstPoint(r.record);
     ASSERT_EQ(first.has_value(), c.first.has_value());
     if (first) {
       EXPECT_EQ(first->x, c.first->x);
@@ -279,7 +279,7 @@ TEST(ShapeRecord, BoxOfAPolygonIsItsStoredBox) {
   putInt32(c, 0);
   putInt32(c, 0);
   OwnedRecord r(c);
-  std::optional<WorldBox> b = box(r.record);
+  std::optional<Box> b = box(r.record);
   ASSERT_TRUE(b);
   EXPECT_EQ(b->xMin, 1);
   EXPECT_EQ(b->yMin, 2);

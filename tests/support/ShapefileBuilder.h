@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "coords/Point.h"
 #include "support/RecordBytes.h"
 
 namespace quillmap::testing {
 
-struct Point {
-  double x;
-  double y;
-};
+using quillmap::Point;
 using Part = std::vector<Point>;
 
 class ShapefileBuilder {

@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "project_points: %s\n", error.c_str());
     return 2;
   }
-  const ProjectionParams params = resolveParams(*spec, std::atof(argv[2]), std::atof(argv[3]),
-                                                std::atof(argv[4]), std::atof(argv[5]));
+  const ProjectionParams params = resolveParams(
+      *spec, Box{std::atof(argv[2]), std::atof(argv[3]), std::atof(argv[4]), std::atof(argv[5])});
   const Projection projection(spec->kind, params);
   char line[128];
   while (std::fgets(line, sizeof line, stdin)) {

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     } else {
       std::printf("%" PRId64 " %" PRId64 " ", parts, points);
     }
-    if (std::optional<WorldPoint> first = firstPoint(record)) {
+    if (std::optional<Point> first = firstPoint(record)) {
       std::printf("%.17g %.17g\n", first->x, first->y);
     } else {
       std::printf("- -\n");
