@@ -15,7 +15,7 @@
 namespace quillmap {
 
 struct MapSettings {
-  Projection projection;       // ProjectionKind::None: the input's own coordinates
+  Projection projection;    // ProjectionKind::None: the input's own coordinates
   std::optional<Box> clip;  // the zoom box, in the input's units
 };
 
@@ -28,7 +28,7 @@ struct RangeBounds {
     bool any = false;  // a value that is not NaN
   };
   Point first;  // the range's first point, NaN or not
-  Axis x;          // over the values that are not NaN
+  Axis x;       // over the values that are not NaN
   Axis y;
   bool empty = true;
 
