@@ -39,10 +39,8 @@ struct Prepared {
 std::unique_ptr<Prepared> prepare(const AttributeOptions& options) {
   auto prepared = std::make_unique<Prepared>();
   std::vector<std::string> warnings;
-  std::string why;
   prepared->attributes = RecordAttributes::prepare(
-      Bytes(prepared->bytes.data(), prepared->bytes.size()), std::nullopt, options, warnings, why);
-  if (!prepared->attributes) std::abort();
+      Bytes(prepared->bytes.data(), prepared->bytes.size()), std::nullopt, options, warnings);
   return prepared;
 }
 

@@ -4,6 +4,7 @@
 
 #include "bench_data.h"
 #include "diag/Diagnostics.h"
+#include "diag/Failure.h"
 #include "convert/Conversion.h"
 
 namespace quillmap::bench {
@@ -23,8 +24,10 @@ void convert(benchmark::State& state, const std::vector<std::uint8_t>& file, std
   for (auto _ : state) {
     MemoryBlockWriter writer;
     writer.bytes.reserve(outputSize);  // the string's growth is not the converter's cost
-    if (!convertShapefile(inputs, request, writer, diagnostics)) {
-      state.SkipWithError("the conversion failed");
+    try {
+      convertShapefile(inputs, request, writer, diagnostics);
+    } catch (const Failure& failure) {
+      state.SkipWithError(failure.what());
       return;
     }
     outputSize = writer.bytes.size();

@@ -27,6 +27,7 @@
 
 #include "app/CommandLine.h"
 #include "diag/Diagnostics.h"
+#include "diag/Failure.h"
 #include "convert/Conversion.h"
 #include "shapefile/AttributeTable.h"
 #include "shapefile/ShapeIndex.h"
@@ -78,10 +79,14 @@ Bytes tableOf(const std::uint8_t* data, std::size_t size) {
 // Every option, on the table's first field, or on none when it has none.
 void chooseAttributes(AttributeOptions& attributes, Bytes table) {
   attributes.dataFields = {"*"};
-  std::string why;
-  std::optional<AttributeTable> read = AttributeTable::read(table, why);
-  if (!read || read->fields().empty()) return;
-  const std::string& first = read->fields().front().name;
+  std::string first;
+  try {
+    const AttributeTable read = AttributeTable::read(table);
+    if (read.fields().empty()) return;
+    first = read.fields().front().name;
+  } catch (const Failure&) {
+    return;
+  }
   attributes.idField = first;
   attributes.idPrefix = "f";
   attributes.titleField = first;
@@ -169,13 +174,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!inputs.table.empty()) chooseAttributes(request.attributes, inputs.table);
   }
   MemoryBlockWriter writer;
-  const bool ok = convertShapefile(inputs, request, writer, diagnostics);
-
-  const std::string_view document = writer.bytes;
-  if (!ok) {
-    if (diagnostics.lastError().empty()) broken("a failed conversion without a reason");
+  // The program's own failures end a conversion with a reason; anything
+  // else thrown is a fault.
+  try {
+    convertShapefile(inputs, request, writer, diagnostics);
+  } catch (const Failure& failure) {
+    if (*failure.what() == '\0') broken("a failed conversion without a reason");
     return 0;
   }
+
+  const std::string_view document = writer.bytes;
   // Every document is well-formed XML in UTF-8; one of a plain input also
   // keeps the converter's own grammar, element by element.
   if (const std::string problem = testing::xmlProblem(writer.bytes); !problem.empty()) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "app/CommandLine.h"
@@ -9,6 +10,7 @@
 #include "app/ProgressLine.h"
 #include "convert/ShapeConverter.h"
 #include "diag/Diagnostics.h"
+#include "diag/Failure.h"
 #include "platform/Platform.h"
 
 namespace quillmap {
@@ -78,17 +80,26 @@ int run(const ConversionRequest& request, std::ostream& out, std::ostream& err,
 
   ConversionStats stats;
   ShapeConverter converter(request, diagnostics);
-  const bool ok = converter.convert(&stats, progress.get());
+  // Where a failure below becomes the run's reason and status.
+  int status = kExitSuccess;
+  try {
+    converter.convert(&stats, progress.get());
+  } catch (const Failure& failure) {
+    diagnostics.error(failure.what());
+    failure.later().replay(diagnostics);
+    status = failure.status();
+  }
   if (progress) progress->finish();
+  const bool ok = status == kExitSuccess;
   if (ok && report.verbose && !report.quiet) printSummary(diagnostics, stats, request.outputPath);
   if (!report.quiet) {
     printLine(resultStream, ok ? "Conver shp to svg successful." : "Conver shp to svg failed.");
   }
-  return ok ? kExitSuccess : kExitFailure;
+  return status;
 }
 
 int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-               Terminals terminals) {
+               Terminals terminals) try {
   const CommandLine line = parseCommandLine(argc, argv);
   if (!line.error.empty()) {
     err << "quillmap: " << line.error << '\n' << std::flush;
@@ -103,6 +114,11 @@ int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostrea
     for (const std::string& warning : line.warnings) options.warn(WarningKind::Option, warning);
   }
   return run(line.request, out, err, terminals);
+} catch (const std::bad_alloc&) {
+  // Whatever the run had shown: the temporary file is gone by now.
+  out << "Conver shp to svg failed." << std::endl;
+  err << "quillmap: out of memory" << std::endl;
+  return kExitFailure;
 }
 
 }  // namespace quillmap

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert/RecordBatches.h"
+#include "diag/Failure.h"
 #include "diag/WarningLog.h"
 #include "geometry/CoordinateSystem.h"
 #include "platform/ParallelRanges.h"
@@ -102,18 +103,15 @@ class WalkReport {
   ProgressSink* progress_;
 };
 
-bool checkHeader(Bytes file, const std::string& path, Diagnostics& diagnostics) {
+void checkHeader(Bytes file, const std::string& path) {
   if (file.size() < kHeaderSize) {
-    diagnostics.error(quoted(path) + " is not a shapefile: it has " + std::to_string(file.size()) +
-                      " bytes, fewer than a 100-byte header");
-    return false;
+    throw Failure(quoted(path) + " is not a shapefile: it has " + std::to_string(file.size()) +
+                  " bytes, fewer than a 100-byte header");
   }
   if (std::int32_t code = fileCode(file); code != kShapefileCode) {
-    diagnostics.error(quoted(path) + " is not a shapefile: its file code is " +
-                      std::to_string(code) + ", not 9994");
-    return false;
+    throw Failure(quoted(path) + " is not a shapefile: its file code is " + std::to_string(code) +
+                  ", not 9994");
   }
-  return true;
 }
 
 // Lets go of the pages of a mapped input behind a walk that never goes back.
@@ -156,10 +154,10 @@ std::string sideText(double side, const PixelGrid& grid) {
   return std::string(text, end);
 }
 
-// False, with the reason, for a document whose sides it cannot hold on
-// `grid`: they would wrap in the document and in its coordinates.
-bool checkSize(const DocumentSize& size, const PixelGrid& grid, Diagnostics& diagnostics) {
-  if (grid.holdsSide(size.width) && grid.holdsSide(size.height)) return true;
+// Throws Failure for a document whose sides it cannot hold on `grid`: they
+// would wrap in the document and in its coordinates.
+void checkSize(const DocumentSize& size, const PixelGrid& grid) {
+  if (grid.holdsSide(size.width) && grid.holdsSide(size.height)) return;
   std::string why = "the document would be " + sideText(size.width, grid) + " x " +
                     sideText(size.height, grid) + " pixels";
   if (std::isnan(size.width) || std::isnan(size.height)) {
@@ -169,8 +167,7 @@ bool checkSize(const DocumentSize& size, const PixelGrid& grid, Diagnostics& dia
     if (!grid.truncates()) why += "at -precision=" + std::to_string(grid.decimals()) + " ";
     why += "a side is " + sideText(grid.largestSide(), grid) + " at most)";
   }
-  diagnostics.error(why);
-  return false;
+  throw Failure(why);
 }
 
 // The bounds that one record adds to the projected map: a Box, or
@@ -223,24 +220,24 @@ void surveyRecord(const ShapeRecord& record, MapGeometry& geometry, std::vector<
 }
 
 // The table and the thematic styles worked out over it, before the first
-// element. False, with the reason reported, when the options cannot be met.
-// The theme reads the table the attribute options read, when they do, and
-// otherwise one of its own, kept in `own`.
-bool prepareTheme(const ConversionInputs& inputs, const ConversionRequest& request, std::int32_t shapeType,
+// element; a Failure when the options cannot be met. The theme reads the
+// table the attribute options read, when they do, and otherwise one of its
+// own, kept in `own`.
+void prepareTheme(const ConversionInputs& inputs, const ConversionRequest& request, std::int32_t shapeType,
                   const RecordAttributes* attributes, unsigned threads, std::optional<AttributeTable>& own,
                   std::optional<ThematicStyle>& theme, Diagnostics& diagnostics) {
   const ThemeOptions& options = request.theme;
-  if (!options.wanted()) return true;
+  if (!options.wanted()) return;
   std::string why;
   std::vector<std::string> warnings;
   const AttributeTable* table = attributes != nullptr ? &attributes->table : nullptr;
   if (table == nullptr && options.needsTable() && !inputs.table.empty()) {
     std::optional<std::string_view> encoding;
     if (request.attributes.encoding) encoding = *request.attributes.encoding;
-    own = readDecodedTable(inputs.table, encoding, inputs.tableCodePage, warnings, why);
-    if (!own) {
-      diagnostics.error(quoted(request.input.dbfPath) + ": " + why);
-      return false;
+    try {
+      own = readDecodedTable(inputs.table, encoding, inputs.tableCodePage, warnings);
+    } catch (const Failure& failure) {
+      throw Failure(quoted(request.input.dbfPath) + ": " + failure.what());
     }
     table = &*own;
   }
@@ -248,11 +245,7 @@ bool prepareTheme(const ConversionInputs& inputs, const ConversionRequest& reque
   // size included.
   theme = ThematicStyle::prepare(options, table, shapeType, attributes != nullptr, warnings, why, threads);
   for (const std::string& line : warnings) diagnostics.warn(WarningKind::Option, line);
-  if (!theme) {
-    diagnostics.error(why);
-    return false;
-  }
-  return true;
+  if (!theme) throw Failure(why);
 }
 
 RenderOutcome renderRecord(RecordRenderer& renderer, const ShapeRecord& record, BlockWriter& sink,
@@ -577,9 +570,7 @@ void surveyInBatches(const ConversionInputs& inputs, const MapSettings& map, con
 
 }  // namespace
 
-std::optional<MapSettings> resolveMapSettings(const ConversionInputs& inputs,
-                                              const ConversionRequest& request,
-                                              Diagnostics& diagnostics) {
+MapSettings resolveMapSettings(const ConversionInputs& inputs, const ConversionRequest& request) {
   const MapRequest& asked = request.map;
   MapSettings settings;
   settings.clip = asked.bbox;
@@ -594,33 +585,28 @@ std::optional<MapSettings> resolveMapSettings(const ConversionInputs& inputs,
     const CoordinateSystemHead head = readCoordinateSystemHead(
         std::string_view(reinterpret_cast<const char*>(prj.data()), prj.size()));
     if (head.kind == CoordinateSystemKind::Projected) {
-      diagnostics.error(quoted(request.input.prjPath) + " says the data is already projected: " +
-                        head.keyword + " \"" + head.name + "\"" + advice);
-      return std::nullopt;
+      throw Failure(quoted(request.input.prjPath) + " says the data is already projected: " +
+                    head.keyword + " \"" + head.name + "\"" + advice);
     }
     if (head.kind != CoordinateSystemKind::Geographic) {
-      diagnostics.error(quoted(request.input.prjPath) + " is not a GEOGCS, it begins with '" +
-                        head.keyword + "'" + advice);
-      return std::nullopt;
+      throw Failure(quoted(request.input.prjPath) + " is not a GEOGCS, it begins with '" +
+                    head.keyword + "'" + advice);
     }
     constexpr double kRadiansPerDegree = 0.017453292519943295;
     if (head.radiansPerUnit != 0 && std::fabs(head.radiansPerUnit / kRadiansPerDegree - 1) > 1e-6) {
-      diagnostics.error(quoted(request.input.prjPath) + " gives angles in " + head.unitName + " (" +
-                        shown(head.radiansPerUnit) + " radians), not degrees" + advice);
-      return std::nullopt;
+      throw Failure(quoted(request.input.prjPath) + " gives angles in " + head.unitName + " (" +
+                    shown(head.radiansPerUnit) + " radians), not degrees" + advice);
     }
     if (head.primeMeridian != 0) {
-      diagnostics.error(quoted(request.input.prjPath) + " counts longitudes from " +
-                        head.primeMeridianName + " (" + shown(head.primeMeridian) +
-                        "), not from Greenwich" + advice);
-      return std::nullopt;
+      throw Failure(quoted(request.input.prjPath) + " counts longitudes from " +
+                    head.primeMeridianName + " (" + shown(head.primeMeridian) +
+                    "), not from Greenwich" + advice);
     }
   } else if (!(header.xMin >= -180 && header.xMax <= 180 && header.yMin >= -90 &&
                header.yMax <= 90)) {
-    diagnostics.error(quoted(shp) + " has no .prj and its box (" + shown(header.xMin) + ", " +
-                      shown(header.yMin) + ") to (" + shown(header.xMax) + ", " +
-                      shown(header.yMax) + ") is not within -180 to 180, -90 to 90" + advice);
-    return std::nullopt;
+    throw Failure(quoted(shp) + " has no .prj and its box (" + shown(header.xMin) + ", " +
+                  shown(header.yMin) + ") to (" + shown(header.xMax) + ", " +
+                  shown(header.yMax) + ") is not within -180 to 180, -90 to 90" + advice);
   }
   // The defaults fit what is shown: the zoom box, or the data's box.
   const Box fit = asked.bbox ? *asked.bbox : header;
@@ -656,65 +642,63 @@ RecordSurvey surveyRecords(const ConversionInputs& inputs, const ConversionReque
   return {framed(bounds)};
 }
 
-bool convertShapefile(const ConversionInputs& inputs, const ConversionRequest& request,
+void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& request,
                       BlockWriter& sink, Diagnostics& diagnostics, ConversionStats* stats,
                       ProgressSink* progress) {
   const Bytes file = inputs.mainFile;
-  if (!checkHeader(file, request.input.shpPath, diagnostics)) return false;
-  const std::optional<MapSettings> map = resolveMapSettings(inputs, request, diagnostics);
-  if (!map) return false;
-  const RecordSurvey survey = surveyRecords(inputs, request, *map);
+  checkHeader(file, request.input.shpPath);
+  const MapSettings map = resolveMapSettings(inputs, request);
+  const RecordSurvey survey = surveyRecords(inputs, request, map);
   DocumentSize size;
   const ViewTransform view = computeView(survey.bounds, request.view, marginFor(file, request), &size);
   const PixelGrid grid(request.map.precision.value_or(-1));
-  if (!checkSize(size, grid, diagnostics)) return false;
+  checkSize(size, grid);
 
   const unsigned threads = threadsFor(request.run.threads, file.size());
   std::unique_ptr<RecordAttributes> attributes;
   if (request.attributes.wanted()) {
     std::vector<std::string> warnings;
-    std::string why;
-    attributes = RecordAttributes::prepare(inputs.table, inputs.tableCodePage, request.attributes,
-                                           warnings, why, threads);
-    for (const std::string& warning : warnings) {
-      diagnostics.warn(WarningKind::Table, quoted(request.input.dbfPath) + ": " + warning);
+    auto tell = [&] {
+      for (const std::string& warning : warnings) {
+        diagnostics.warn(WarningKind::Table, quoted(request.input.dbfPath) + ": " + warning);
+      }
+    };
+    try {
+      attributes = RecordAttributes::prepare(inputs.table, inputs.tableCodePage, request.attributes,
+                                             warnings, threads);
+    } catch (const Failure& failure) {
+      tell();
+      throw Failure(quoted(request.input.dbfPath) + ": " + failure.what());
     }
-    if (!attributes) {
-      diagnostics.error(quoted(request.input.dbfPath) + ": " + why);
-      return false;
-    }
+    tell();
   }
   std::optional<AttributeTable> themeTable;
   std::optional<ThematicStyle> theme;
-  if (!prepareTheme(inputs, request, fileShapeType(file), attributes.get(), threads, themeTable, theme,
-                    diagnostics)) {
-    return false;
-  }
+  prepareTheme(inputs, request, fileShapeType(file), attributes.get(), threads, themeTable, theme,
+               diagnostics);
 
   LegendPlacement legend;
   if (theme) {
     legend = placeLegend(theme->legend(), view.width, view.height);
     // The legend's coordinates are not on the map's grid: whole pixels.
-    if (!checkSize({legend.documentWidth, legend.documentHeight}, PixelGrid(), diagnostics)) {
-      return false;
-    }
+    checkSize({legend.documentWidth, legend.documentHeight}, PixelGrid());
   }
   WalkReport report(file.size(), progress);
   SvgDocumentWriter document(sink, view, request.document,
                              theme ? static_cast<std::int32_t>(legend.documentWidth) : -1,
                              theme ? static_cast<std::int32_t>(legend.documentHeight) : -1);
-  if (request.map.any()) document.writeMapMetadata(*map, grid);
+  if (request.map.any()) document.writeMapMetadata(map, grid);
   if (theme) document.writeMarkup(styleElement(theme->classRules(), inputs.stylesheet));
   document.openGroup(request.style.styleText());
   AttributeNotes notes;
   const bool inFileOrder = !(theme && theme->drawingOrder());
-  const RenderSettings settings{view, *map, grid, theme ? &*theme : nullptr, attributes.get()};
+  const RenderSettings settings{view, map, grid, theme ? &*theme : nullptr, attributes.get()};
   if (inFileOrder && threads > 1) {
     renderInBatches(inputs, settings, planBatches(threads, file.size()), sink, diagnostics, notes, report);
   } else if (!inFileOrder && threads > 1) {
     renderInDrawingOrderBatches(inputs, settings, threads, sink, diagnostics, notes, report);
   } else {
-    RecordRenderer renderer(view, *map, grid, diagnostics, attributes.get());
+    RecordRenderer renderer(view, map, grid, diagnostics, attributes.get());
     RecordWalker walker(file, diagnostics, inputs.index);
     if (!inFileOrder) {
       renderInDrawingOrder(walker, renderer, sink, *theme, report);
@@ -743,7 +727,6 @@ bool convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
   }
   diagnostics.finish();
   if (stats) *stats += counts;
-  return true;
 }
 
 }  // namespace quillmap

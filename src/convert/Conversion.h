@@ -46,11 +46,9 @@ struct RecordSurvey {
 };
 
 // The projection with its defaults filled in from the data's box, and the
-// zoom box; none, with the reason reported, when a projection is asked of
-// coordinates that are not degrees. `inputs.mainFile` holds the header.
-std::optional<MapSettings> resolveMapSettings(const ConversionInputs& inputs,
-                                              const ConversionRequest& request,
-                                              Diagnostics& diagnostics);
+// zoom box. Throws Failure when a projection is asked of coordinates that
+// are not degrees. `inputs.mainFile` holds the header.
+MapSettings resolveMapSettings(const ConversionInputs& inputs, const ConversionRequest& request);
 
 // `inputs.mainFile` holds at least the 100-byte header.
 RecordSurvey surveyRecords(const ConversionInputs& inputs, const ConversionRequest& request,
@@ -64,14 +62,15 @@ class ProgressSink {
   virtual void advance(std::uint64_t done, std::uint64_t total) = 0;
 };
 
-// Writes the whole document to `sink` and flushes it. False, with the
-// reason reported to `diagnostics`, for a main file that is no shapefile;
-// damaged records are skipped with warnings, and a file with records of
-// which none is drawn gets a warning. Whether the sink's writes succeeded
+// Writes the whole document to `sink` and flushes it. Throws Failure, with
+// the reason, for a main file that is no shapefile or options it cannot
+// meet (the warnings found before it are told to `diagnostics`); damaged
+// records are skipped with warnings, and a file with records of which none
+// is drawn gets a warning. Whether the sink's writes succeeded
 // is the sink's to say. `stats`, when given, receives the counts; the
 // progress, when given, is told of the walk at the start, every so often
 // and at the end.
-bool convertShapefile(const ConversionInputs& inputs, const ConversionRequest& request,
+void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& request,
                       BlockWriter& sink, Diagnostics& diagnostics,
                       ConversionStats* stats = nullptr, ProgressSink* progress = nullptr);
 

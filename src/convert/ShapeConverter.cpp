@@ -23,22 +23,21 @@ std::string quoted(const std::string& path) { return "'" + path + "'"; }
 // A .cpg file names an encoding in a word or two.
 constexpr std::size_t kMaxCodePageText = 256;
 
-// Maps a file that may be missing; an empty file gives no bytes. False,
-// with the system's reason, when it cannot be opened.
-bool mapSibling(MappedFile& file, const std::string& path, platform::ErrorCode& error) {
+// Maps a whole file read-only; an empty file maps to no bytes and stays
+// closed. The reason a file cannot be opened names it as `what`.
+void mapWhole(MappedFile& file, const std::string& path, const char* what = "") {
   try {
     file.open(path.c_str(), true, kReserveBytes);
-  } catch (platform::ErrorCode code) {
-    if (code == platform::kEmptyFileError) return true;
-    error = code;
-    return false;
+  } catch (const OpenFailure& failure) {
+    if (failure.code() == platform::kEmptyFileError) return;
+    if (*what == '\0') throw;
+    throw OpenFailure(path, failure.code(), what);
   }
-  return true;
 }
 
 }  // namespace
 
-bool ShapeConverter::convert(ConversionStats* stats, ProgressSink* progress) {
+void ShapeConverter::convert(ConversionStats* stats, ProgressSink* progress) {
   const std::string& svgPath = request_.outputPath;
   // By name, link or hard link, the document must not replace an input.
   platform::FileIdentity target;
@@ -49,77 +48,54 @@ bool ShapeConverter::convert(ConversionStats* stats, ProgressSink* progress) {
       if (input->empty()) continue;
       platform::FileIdentity identity;
       if (platform::fileIdentity(input->c_str(), identity) && identity == target) {
-        diagnostics_.error("the output would overwrite the input " + quoted(*input) + ": " +
-                           quoted(svgPath) + " is that file");
-        return false;
+        throw Failure("the output would overwrite the input " + quoted(*input) + ": " +
+                      quoted(svgPath) + " is that file");
       }
     }
   }
   OutputTarget output;
   if (!output.create(svgPath)) {
-    diagnostics_.error("cannot create " + quoted(svgPath) + ": " +
-                       platform::errorText(output.error()));
-    return false;
+    throw Failure("cannot create " + quoted(svgPath) + ": " + platform::errorText(output.error()));
   }
-  bool ok = writeDocument(output.handle(), stats, progress);
-  if (!output.close() && ok) {
-    diagnostics_.error("cannot write " + quoted(svgPath) + ": " +
-                       platform::errorText(output.error()));
-    ok = false;
+  writeDocument(output.handle(), stats, progress);
+  if (!output.close()) {
+    throw Failure("cannot write " + quoted(svgPath) + ": " + platform::errorText(output.error()));
   }
-  if (ok && !output.commit()) {
-    diagnostics_.error("cannot replace " + quoted(svgPath) + ": " +
-                       platform::errorText(output.error()));
-    ok = false;
+  if (!output.commit()) {
+    throw Failure("cannot replace " + quoted(svgPath) + ": " + platform::errorText(output.error()));
   }
-  return ok;
 }
 
-bool ShapeConverter::mapWhole(MappedFile& file, const std::string& path, const char* what) {
-  try {
-    file.open(path.c_str(), true, 0);
-  } catch (platform::ErrorCode code) {
-    if (code == platform::kEmptyFileError) return true;  // no bytes: nothing to read
-    diagnostics_.error(openFailure(path, code, what));
-    return false;
-  }
-  return true;
-}
-
-bool ShapeConverter::writeDocument(platform::Handle output, ConversionStats* stats,
+void ShapeConverter::writeDocument(platform::Handle output, ConversionStats* stats,
                                    ProgressSink* progress) {
   const std::string& shpPath = request_.input.shpPath;
   MappedFile input;
-  try {
-    input.open(shpPath.c_str(), true, kReserveBytes);
-  } catch (platform::ErrorCode code) {
-    if (code == platform::kEmptyFileError) {
-      diagnostics_.error(quoted(shpPath) + " is empty, not a shapefile");
-    } else {
-      diagnostics_.error(openFailure(shpPath, code));
-    }
-    return false;
-  }
+  mapWhole(input, shpPath);
+  if (!input.isOpen()) throw Failure(quoted(shpPath) + " is empty, not a shapefile");
   ConversionInputs inputs;
   // The table is opened only for the options that read it.
   MappedFile table;
   MappedFile codePage;
   std::string codePageText;
   if (request_.attributes.wanted() || request_.theme.needsTable()) {
-    if (!mapWhole(table, request_.input.dbfPath, "the attribute table ")) return false;
+    mapWhole(table, request_.input.dbfPath, "the attribute table ");
     inputs.table = table.bytes();
     // A .cpg file is optional: one that is missing or cannot be read says
     // nothing about the encoding.
-    platform::ErrorCode error = 0;
-    if (mapSibling(codePage, request_.input.cpgPath, error) && codePage.isOpen()) {
+    try {
+      mapWhole(codePage, request_.input.cpgPath);
+    } catch (const OpenFailure& failure) {
+      if (failure.code() != platform::kFileNotFoundError) {
+        diagnostics_.warn(WarningKind::Table, "cannot read " + quoted(request_.input.cpgPath) +
+                                                  ": " + platform::errorText(failure.code()) +
+                                                  "; it is passed over");
+      }
+    }
+    if (codePage.isOpen()) {
       Bytes text = codePage.bytes();
       codePageText.assign(reinterpret_cast<const char*>(text.data()),
                           std::min(text.size(), kMaxCodePageText));
       inputs.tableCodePage = codePageText;
-    } else if (error != 0 && error != platform::kFileNotFoundError) {
-      diagnostics_.warn(WarningKind::Table, "cannot read " + quoted(request_.input.cpgPath) +
-                                                ": " + platform::errorText(error) +
-                                                "; it is passed over");
     }
   }
   FileBlockWriter writer(output, kGatherBytes);
@@ -129,36 +105,37 @@ bool ShapeConverter::writeDocument(platform::Handle output, ConversionStats* sta
   if (request_.map.projection.kind != ProjectionKind::None) {
     const std::string& prjPath = request_.input.prjPath;
     try {
-      prj.open(prjPath.c_str(), true, kReserveBytes);
+      mapWhole(prj, prjPath);
       inputs.coordinateSystem = prj.bytes();
-    } catch (platform::ErrorCode code) {
-      if (code == platform::kEmptyFileError) {
-        inputs.coordinateSystem = Bytes();
-      } else if (platform::pathKind(prjPath.c_str()) != platform::PathKind::Missing) {
-        diagnostics_.error(openFailure(prjPath, code));
-        return false;
-      }
+    } catch (const OpenFailure&) {
+      if (platform::pathKind(prjPath.c_str()) != platform::PathKind::Missing) throw;
     }
   }
   inputs.mainFile = input.bytes();
   inputs.index = &index;
   inputs.mainFileMapped = true;
   MappedFile stylesheet;
-  if (!request_.theme.cssFile.empty() && !mapWhole(stylesheet, request_.theme.cssFile, "the stylesheet ")) {
-    return false;
-  }
+  if (!request_.theme.cssFile.empty()) mapWhole(stylesheet, request_.theme.cssFile, "the stylesheet ");
   inputs.stylesheet = std::string_view(reinterpret_cast<const char*>(stylesheet.bytes().data()),
                                        stylesheet.bytes().size());
-  bool ok = convertShapefile(inputs, request_, writer, diagnostics_, stats, progress);
-  if (!index.problem().empty()) {
-    diagnostics_.warn(WarningKind::IndexResync, index.problem() + "; the index is not used");
+  // Whether the index could be used is told once the walks are over, after
+  // the reason should the conversion fail.
+  auto indexProblem = [&index](WarningSink& sink) {
+    if (!index.problem().empty()) {
+      sink.warn(WarningKind::IndexResync, index.problem() + "; the index is not used");
+    }
+  };
+  try {
+    convertShapefile(inputs, request_, writer, diagnostics_, stats, progress);
+  } catch (Failure& failure) {
+    indexProblem(failure.later());
+    throw;
   }
-  if (ok && !writer.allWritesOk()) {
-    diagnostics_.error("cannot write " + quoted(request_.outputPath) + ": " +
-                       platform::errorText(writer.firstError()));
-    ok = false;
+  indexProblem(diagnostics_);
+  if (!writer.allWritesOk()) {
+    throw Failure("cannot write " + quoted(request_.outputPath) + ": " +
+                  platform::errorText(writer.firstError()));
   }
-  return ok;
 }
 
 }  // namespace quillmap

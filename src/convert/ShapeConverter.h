@@ -15,16 +15,13 @@ class ShapeConverter {
   ShapeConverter(const ConversionRequest& request, Diagnostics& diagnostics)
       : request_(request), diagnostics_(diagnostics) {}
 
-  // Writes the document; false, with the reason reported, when it failed.
+  // Writes the document; throws Failure, with the reason, when it cannot.
   // The target is replaced only by a complete document. `stats` and
   // `progress` as for convertShapefile.
-  bool convert(ConversionStats* stats = nullptr, ProgressSink* progress = nullptr);
+  void convert(ConversionStats* stats = nullptr, ProgressSink* progress = nullptr);
 
  private:
-  bool writeDocument(platform::Handle output, ConversionStats* stats, ProgressSink* progress);
-  // Maps a whole file read-only; an empty file maps to no bytes. False,
-  // with the reason reported, when it cannot be opened.
-  bool mapWhole(MappedFile& file, const std::string& path, const char* what);
+  void writeDocument(platform::Handle output, ConversionStats* stats, ProgressSink* progress);
 
   const ConversionRequest& request_;
   Diagnostics& diagnostics_;

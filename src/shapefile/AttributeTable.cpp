@@ -3,6 +3,7 @@
 #include <charconv>
 #include <mutex>
 
+#include "diag/Failure.h"
 #include "shapefile/TableValues.h"
 #include "text/Decoding.h"
 
@@ -71,11 +72,10 @@ AttributeTable::AttributeTable(AttributeTable&&) noexcept = default;
 AttributeTable& AttributeTable::operator=(AttributeTable&&) noexcept = default;
 AttributeTable::~AttributeTable() = default;
 
-std::optional<AttributeTable> AttributeTable::read(Bytes table, std::string& why) {
+AttributeTable AttributeTable::read(Bytes table) {
   if (!fits(table, 0, kHeaderSize)) {
-    why = "the table has " + std::to_string(table.size()) +
-          " bytes, fewer than its 32-byte header";
-    return {};
+    throw Failure("the table has " + std::to_string(table.size()) +
+          " bytes, fewer than its 32-byte header");
   }
   AttributeTable result;
   result.bytes_ = table;
@@ -84,14 +84,12 @@ std::optional<AttributeTable> AttributeTable::read(Bytes table, std::string& why
   result.rowLength_ = loadLittle16(table.data() + 10);
   result.languageDriver_ = table[29];
   if (result.headerLength_ < kHeaderSize) {
-    why = "the table's header length " + std::to_string(result.headerLength_) +
-          " is shorter than its 32-byte header";
-    return {};
+    throw Failure("the table's header length " + std::to_string(result.headerLength_) +
+          " is shorter than its 32-byte header");
   }
   if (!fits(table, 0, result.headerLength_)) {
-    why = "the table's header of " + std::to_string(result.headerLength_) +
-          " bytes runs past the end of the file at byte " + std::to_string(table.size());
-    return {};
+    throw Failure("the table's header of " + std::to_string(result.headerLength_) +
+          " bytes runs past the end of the file at byte " + std::to_string(table.size()));
   }
 
   // Descriptors up to the terminator or the end of the header; some
@@ -120,10 +118,9 @@ std::optional<AttributeTable> AttributeTable::read(Bytes table, std::string& why
     field.offset = static_cast<std::uint32_t>(rowUsed);
     rowUsed += field.length;
     if (rowUsed > result.rowLength_) {
-      why = "field " + std::to_string(result.fields_.size() + 1) + " of the table ends at byte " +
+      throw Failure("field " + std::to_string(result.fields_.size() + 1) + " of the table ends at byte " +
             std::to_string(rowUsed) + " of a row of " + std::to_string(result.rowLength_) +
-            " bytes";
-      return {};
+            " bytes");
     }
     result.rawNames_.push_back(std::move(raw));
     result.fields_.push_back(std::move(field));
@@ -254,10 +251,9 @@ std::optional<double> AttributeTable::number(std::uint64_t row, std::size_t fiel
   return value;
 }
 
-std::optional<TableEncoding> chooseEncoding(const AttributeTable& table,
-                                            std::optional<std::string_view> option,
-                                            std::optional<std::string_view> cpgText,
-                                            std::vector<std::string>& warnings, std::string& why) {
+TableEncoding chooseEncoding(const AttributeTable& table, std::optional<std::string_view> option,
+                             std::optional<std::string_view> cpgText,
+                             std::vector<std::string>& warnings) {
   auto usable = [&](std::uint32_t codePage) {
     return codePage == text::kUtf8CodePage || codePage == 28591 ||
            text::singleBytePage(codePage) != nullptr ||
@@ -266,8 +262,7 @@ std::optional<TableEncoding> chooseEncoding(const AttributeTable& table,
   if (option) {
     auto codePage = text::codePageFromName(*option);
     if (!codePage || !usable(*codePage)) {
-      why = "the encoding \"" + std::string(*option) + "\" is not one this program converts";
-      return {};
+      throw Failure("the encoding \"" + std::string(*option) + "\" is not one this program converts");
     }
     return TableEncoding{*codePage, "-encoding"};
   }
@@ -289,21 +284,15 @@ std::optional<TableEncoding> chooseEncoding(const AttributeTable& table,
   return TableEncoding{1252, "a guess"};
 }
 
-std::optional<AttributeTable> readDecodedTable(Bytes bytes,
-                                               std::optional<std::string_view> encodingOption,
-                                               std::optional<std::string_view> cpgText,
-                                               std::vector<std::string>& warnings,
-                                               std::string& why) {
-  std::optional<AttributeTable> table = AttributeTable::read(bytes, why);
-  if (!table) return {};
-  for (const std::string& line : table->warnings()) warnings.push_back(line);
-  std::optional<TableEncoding> encoding =
-      chooseEncoding(*table, encodingOption, cpgText, warnings, why);
-  if (!encoding) return {};
-  if (!table->setEncoding(encoding->codePage)) {
-    why = "the system has no converter for the table's encoding " +
-          text::codePageName(encoding->codePage);
-    return {};
+AttributeTable readDecodedTable(Bytes bytes, std::optional<std::string_view> encodingOption,
+                                std::optional<std::string_view> cpgText,
+                                std::vector<std::string>& warnings) {
+  AttributeTable table = AttributeTable::read(bytes);
+  for (const std::string& line : table.warnings()) warnings.push_back(line);
+  const TableEncoding encoding = chooseEncoding(table, encodingOption, cpgText, warnings);
+  if (!table.setEncoding(encoding.codePage)) {
+    throw Failure("the system has no converter for the table's encoding " +
+          text::codePageName(encoding.codePage));
   }
   return table;
 }

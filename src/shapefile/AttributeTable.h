@@ -46,9 +46,9 @@ struct TableEncoding {
 
 class AttributeTable {
  public:
-  // None, with the reason in `why`, when the header or a field descriptor
+  // Throws Failure, with the reason, when the header or a field descriptor
   // does not fit the bytes or the fields do not fit the row length.
-  static std::optional<AttributeTable> read(Bytes table, std::string& why);
+  static AttributeTable read(Bytes table);
 
   AttributeTable(AttributeTable&&) noexcept;
   AttributeTable& operator=(AttributeTable&&) noexcept;
@@ -113,20 +113,18 @@ class AttributeTable {
 
 // The encoding of a table, in this order: the encoding option, the .cpg
 // file's text, the header's language-driver byte; otherwise UTF-8 when the
-// text is valid UTF-8, else CP1252. None, with the reason in `why`, for an
-// option naming no encoding known here; a .cpg or language driver that
-// names none is passed over with a warning, and so is the guess of CP1252.
-std::optional<TableEncoding> chooseEncoding(const AttributeTable& table,
-                                            std::optional<std::string_view> option,
-                                            std::optional<std::string_view> cpgText,
-                                            std::vector<std::string>& warnings, std::string& why);
+// text is valid UTF-8, else CP1252. Throws Failure for an option naming no
+// encoding known here; a .cpg or language driver that names none is passed
+// over with a warning, and so is the guess of CP1252.
+TableEncoding chooseEncoding(const AttributeTable& table, std::optional<std::string_view> option,
+                             std::optional<std::string_view> cpgText,
+                             std::vector<std::string>& warnings);
 
 // Reads the table and decodes it in the encoding chooseEncoding settles on;
-// the table's own warnings join `warnings`. None, with the reason in `why`.
-std::optional<AttributeTable> readDecodedTable(Bytes bytes,
-                                               std::optional<std::string_view> encodingOption,
-                                               std::optional<std::string_view> cpgText,
-                                               std::vector<std::string>& warnings,
-                                               std::string& why);
+// the table's own warnings join `warnings`, those found before a Failure
+// included.
+AttributeTable readDecodedTable(Bytes bytes, std::optional<std::string_view> encodingOption,
+                                std::optional<std::string_view> cpgText,
+                                std::vector<std::string>& warnings);
 
 }  // namespace quillmap

@@ -31,13 +31,13 @@ void MappedFile::open(const char* path, bool readOnly, std::int32_t reserveBytes
 
 void MappedFile::openReadOnly(const char* path) {
   fileHandle = platform::openFile(path, platform::OpenMode::ReadExisting);
-  if (!platform::isValid(fileHandle)) fail();
+  if (!platform::isValid(fileHandle)) fail(path);
   std::uint64_t size = 0;
-  if (!platform::fileSize(fileHandle, size)) fail();
+  if (!platform::fileSize(fileHandle, size)) fail(path);
   mappingHandle = platform::createMapping(fileHandle, 0, false);
-  if (mappingHandle == platform::kNoHandle) fail();
+  if (mappingHandle == platform::kNoHandle) fail(path);
   void* view = platform::mapView(mappingHandle, size, false, nullptr);
-  if (view == nullptr) fail();
+  if (view == nullptr) fail(path);
   begin = static_cast<std::uint8_t*>(view);
   end = begin + size;
   viewMapped_ = true;
@@ -49,10 +49,10 @@ void MappedFile::openReadOnly(const char* path) {
 
 void MappedFile::openReadWrite(const char* path, std::int32_t reserveBytes) {
   fileHandle = platform::openFile(path, platform::OpenMode::ReadWriteAlways);
-  if (!platform::isValid(fileHandle)) fail();
+  if (!platform::isValid(fileHandle)) fail(path);
 
   std::uint64_t size = 0;
-  if (!platform::fileSize(fileHandle, size)) fail();
+  if (!platform::fileSize(fileHandle, size)) fail(path);
   // The sizes are 32-bit: a file whose mapping and the granule of tail
   // behind it would not fit one is refused before anything can change it.
   constexpr std::uint64_t kLargestMapped =
@@ -60,7 +60,7 @@ void MappedFile::openReadWrite(const char* path, std::int32_t reserveBytes) {
   if (size > kLargestMapped) {
     platform::closeHandle(fileHandle);
     fileHandle = platform::kNoHandle;
-    throw platform::kFileTooLargeError;
+    throw OpenFailure(path, platform::kFileTooLargeError);
   }
   fileSize = static_cast<std::int32_t>(size);
   mappedSize = static_cast<std::int32_t>(kGranule);
@@ -71,13 +71,13 @@ void MappedFile::openReadWrite(const char* path, std::int32_t reserveBytes) {
   mappingHandle = platform::createMapping(fileHandle, static_cast<std::uint64_t>(mappedSize), true);
   if (mappingHandle == platform::kNoHandle) {
     cutFile(fileSize);
-    fail();
+    fail(path);
   }
 
   void* found = platform::reserveAddressSpace(nullptr, static_cast<std::uint64_t>(reservedSize));
   if (found == nullptr) {
     cutFile(fileSize);
-    fail();
+    fail(path);
   }
   platform::releaseAddressSpace(found, static_cast<std::uint64_t>(reservedSize));
   begin = static_cast<std::uint8_t*>(found);
@@ -87,19 +87,19 @@ void MappedFile::openReadWrite(const char* path, std::int32_t reserveBytes) {
   // The tail first, then the view in front of it: both must land exactly
   // where the probe found room.
   std::uint64_t tail = static_cast<std::uint64_t>(reservedSize - mappedSize);
-  if (platform::reserveAddressSpace(limit, tail) == nullptr) fail();
+  if (platform::reserveAddressSpace(limit, tail) == nullptr) fail(path);
   tailReserved_ = true;
   if (platform::mapView(mappingHandle, static_cast<std::uint64_t>(mappedSize), true, begin) ==
       nullptr) {
-    fail();
+    fail(path);
   }
   viewMapped_ = true;
 }
 
-void MappedFile::fail() {
+void MappedFile::fail(const char* path) {
   platform::ErrorCode code = platform::lastError();
   close();
-  throw code;
+  throw OpenFailure(path, code);
 }
 
 void MappedFile::cutFile(std::int64_t length) {

@@ -3,15 +3,15 @@
 // Read-only mode maps an existing file for reading. Read-write mode opens or
 // creates a file, maps it writable at an address it picks, keeps address
 // space reserved behind the view for growth, and cuts the file at `end` on
-// close; the conversion does not use this mode. A failed open throws the
-// system's error code (platform::ErrorCode) after releasing everything it
-// acquired.
+// close; the conversion does not use this mode. A failed open throws an
+// OpenFailure after releasing everything it acquired.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include "diag/Failure.h"
 #include "platform/Platform.h"
 
 namespace quillmap {
@@ -44,7 +44,7 @@ class MappedFile {
  private:
   void openReadOnly(const char* path);
   void openReadWrite(const char* path, std::int32_t reserveBytes);
-  [[noreturn]] void fail();
+  [[noreturn]] void fail(const char* path);
   void cutFile(std::int64_t length);
 
   // What close must release: an address is set before its region is.
@@ -56,5 +56,17 @@ class MappedFile {
 // "cannot open <what>'path': reason", where for what is not a regular file
 // the reason says what it is.
 std::string openFailure(const std::string& path, platform::ErrorCode code, const char* what = "");
+
+// A file that could not be mapped, with the system's code: a reader may
+// take an empty or a missing file for no bytes.
+class OpenFailure : public Failure {
+ public:
+  OpenFailure(const std::string& path, platform::ErrorCode code, const char* what = "")
+      : Failure(openFailure(path, code, what)), code_(code) {}
+  platform::ErrorCode code() const noexcept { return code_; }
+
+ private:
+  platform::ErrorCode code_;
+};
 
 }  // namespace quillmap

@@ -43,9 +43,9 @@ const ShapeIndex* FileIndexSource::index() {
     try {
       file_.open(path_.c_str(), true, 0);
       index_ = ShapeIndex::read(file_.bytes());
-    } catch (platform::ErrorCode code) {
+    } catch (const OpenFailure& failure) {
       // No index: the walk ends where it lost its step.
-      if (code != platform::kFileNotFoundError) problem_ = openFailure(path_, code);
+      if (failure.code() != platform::kFileNotFoundError) problem_ = failure.what();
     }
   });
   return index_ ? &*index_ : nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "diag/Failure.h"
 #include "platform/ParallelRanges.h"
 #include "text/Decoding.h"
 #include "text/XmlText.h"
@@ -25,23 +26,20 @@ std::string typeName(const TableField& field) {
   return code;
 }
 
-// The field an option names, or the reason it names none.
-std::optional<std::size_t> namedField(const AttributeTable& table, std::string_view option,
-                                      std::string_view name, std::string& why) {
+// The field an option names; a Failure says why it names none.
+std::size_t namedField(const AttributeTable& table, std::string_view option, std::string_view name) {
   std::optional<std::size_t> field = table.findField(name);
   if (!field) {
-    why = "-" + std::string(option) + ": the table has no field \"" + std::string(name) +
-          "\"; its fields are " + table.fieldList();
-    return {};
+    throw Failure("-" + std::string(option) + ": the table has no field \"" + std::string(name) +
+                  "\"; its fields are " + table.fieldList());
   }
   const TableField& f = table.fields()[*field];
   if (f.type == FieldType::Unread) {
-    why = "-" + std::string(option) + ": field \"" + f.name + "\" is of type " + typeName(f) +
-          ", which is not read; the fields of types C, N, F, D and L can be used: " +
-          table.fieldList();
-    return {};
+    throw Failure("-" + std::string(option) + ": field \"" + f.name + "\" is of type " + typeName(f) +
+                  ", which is not read; the fields of types C, N, F, D and L can be used: " +
+                  table.fieldList());
   }
-  return field;
+  return *field;
 }
 
 void appendRepairedText(std::string& out, std::string_view text) {
@@ -93,19 +91,15 @@ std::string classTokenText(std::string_view text) {
   return token;
 }
 
-std::optional<AttributeFields> AttributeFields::resolve(const AttributeTable& table,
-                                                        const AttributeOptions& options,
-                                                        std::vector<std::string>& warnings,
-                                                        std::string& why) {
+AttributeFields AttributeFields::resolve(const AttributeTable& table, const AttributeOptions& options,
+                                         std::vector<std::string>& warnings) {
   AttributeFields fields;
   if (!options.idField.empty()) {
-    fields.id = namedField(table, "idfield", options.idField, why);
-    if (!fields.id) return {};
+    fields.id = namedField(table, "idfield", options.idField);
     appendRepairedText(fields.idPrefix, options.idPrefix);
   }
   if (!options.titleField.empty()) {
-    fields.title = namedField(table, "titlefield", options.titleField, why);
-    if (!fields.title) return {};
+    fields.title = namedField(table, "titlefield", options.titleField);
   }
 
   std::vector<std::size_t> data;
@@ -122,9 +116,7 @@ std::optional<AttributeFields> AttributeFields::resolve(const AttributeTable& ta
       }
       continue;
     }
-    std::optional<std::size_t> field = namedField(table, "datafields", item, why);
-    if (!field) return {};
-    data.push_back(*field);
+    data.push_back(namedField(table, "datafields", item));
   }
   if (!passedOver.empty()) {
     warnings.push_back("-datafields=*: fields of types that are not read are left out: " +
@@ -151,13 +143,12 @@ std::optional<AttributeFields> AttributeFields::resolve(const AttributeTable& ta
   }
 
   for (const std::string& item : options.classFields) {
-    std::optional<std::size_t> field = namedField(table, "classfield", item, why);
-    if (!field) return {};
+    const std::size_t field = namedField(table, "classfield", item);
     if (std::any_of(fields.classes.begin(), fields.classes.end(),
-                    [&](const Class& c) { return c.field == *field; })) {
+                    [&](const Class& c) { return c.field == field; })) {
       continue;
     }
-    fields.classes.push_back({*field, classTokenText(table.fields()[*field].name) + "-"});
+    fields.classes.push_back({field, classTokenText(table.fields()[field].name) + "-"});
   }
   return fields;
 }
@@ -255,16 +246,14 @@ std::optional<std::uint64_t> RepeatedIds::ownerOf(std::uint64_t row) const {
 
 std::unique_ptr<RecordAttributes> RecordAttributes::prepare(
     Bytes tableBytes, std::optional<std::string_view> cpgText, const AttributeOptions& options,
-    std::vector<std::string>& warnings, std::string& why, unsigned threads) {
+    std::vector<std::string>& warnings, unsigned threads) {
   std::optional<std::string_view> option;
   if (options.encoding) option = *options.encoding;
-  std::optional<AttributeTable> table = readDecodedTable(tableBytes, option, cpgText, warnings, why);
-  if (!table) return nullptr;
-  std::optional<AttributeFields> fields = AttributeFields::resolve(*table, options, warnings, why);
-  if (!fields) return nullptr;
-  RepeatedIds repeats(*table, *fields, threads);
+  AttributeTable table = readDecodedTable(tableBytes, option, cpgText, warnings);
+  AttributeFields fields = AttributeFields::resolve(table, options, warnings);
+  RepeatedIds repeats(table, fields, threads);
   return std::unique_ptr<RecordAttributes>(
-      new RecordAttributes{std::move(*table), std::move(*fields), std::move(repeats)});
+      new RecordAttributes{std::move(table), std::move(fields), std::move(repeats)});
 }
 
 void AttributeNotes::merge(const AttributeNotes& later) {

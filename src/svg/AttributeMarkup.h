@@ -63,12 +63,10 @@ struct AttributeFields {
   std::optional<std::size_t> title;
   std::vector<Class> classes;
 
-  // None, with the reason in `why`, when a field named is not in the table
-  // or is of a type that is not read; the reason lists the table's fields.
-  static std::optional<AttributeFields> resolve(const AttributeTable& table,
-                                                const AttributeOptions& options,
-                                                std::vector<std::string>& warnings,
-                                                std::string& why);
+  // Throws Failure when a field named is not in the table or is of a type
+  // that is not read; the reason lists the table's fields.
+  static AttributeFields resolve(const AttributeTable& table, const AttributeOptions& options,
+                                 std::vector<std::string>& warnings);
 };
 
 // The rows whose id repeats an earlier row's; they give their record no id.
@@ -93,13 +91,14 @@ struct RecordAttributes {
   RepeatedIds repeats;
 
   // Reads the table, settles its encoding (the option, then `cpgText`, the
-  // .cpg file's text) and resolves the options. None, with the reason in
-  // `why`, when the table cannot be read or names no field asked for.
+  // .cpg file's text) and resolves the options. Throws Failure when the
+  // table cannot be read or names no field asked for; the warnings found
+  // before it are in `warnings`.
   static std::unique_ptr<RecordAttributes> prepare(Bytes tableBytes,
                                                    std::optional<std::string_view> cpgText,
                                                    const AttributeOptions& options,
                                                    std::vector<std::string>& warnings,
-                                                   std::string& why, unsigned threads = 1);
+                                                   unsigned threads = 1);
 };
 
 // What the markup of a run of records has to say, summed; notes of

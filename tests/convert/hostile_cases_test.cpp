@@ -599,7 +599,7 @@ TEST(HostileParts, RunningOutOfMemoryLeavesNoTemporaryFile) {
   EXPECT_EQ(names, (std::vector<std::string>{"line.shp", "line.svg"}));
   EXPECT_EQ(testing::readFile(dir.file("line.svg")), "before");
   // Without the limit the same conversion succeeds.
-  EXPECT_TRUE(converter.convert());
+  EXPECT_NO_THROW(converter.convert());
   EXPECT_NE(testing::readFile(dir.file("line.svg")), "before");
 }
 

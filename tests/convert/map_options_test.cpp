@@ -42,7 +42,7 @@ Result convert(const std::vector<std::uint8_t>& file, const MapRequest& map,
   if (prj) {
     inputs.coordinateSystem = Bytes(reinterpret_cast<const std::uint8_t*>(prj->data()), prj->size());
   }
-  const bool ok = convertShapefile(inputs, request, writer, diagnostics);
+  const bool ok = testing::convertReported(inputs, request, writer, diagnostics);
   return {ok, writer.bytes, err.str()};
 }
 

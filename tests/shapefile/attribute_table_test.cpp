@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "diag/Failure.h"
 #include "shapefile/AttributeTable.h"
 #include "support/TableBuilder.h"
 
@@ -15,9 +16,19 @@ namespace {
 
 using testing::TableBuilder;
 
+// The table, or none with the Failure's reason in `why`.
+std::optional<AttributeTable> tryRead(const std::vector<std::uint8_t>& bytes, std::string& why) {
+  try {
+    return AttributeTable::read(Bytes(bytes.data(), bytes.size()));
+  } catch (const Failure& failure) {
+    why = failure.what();
+    return std::nullopt;
+  }
+}
+
 AttributeTable readTable(const std::vector<std::uint8_t>& bytes) {
   std::string why;
-  auto table = AttributeTable::read(Bytes(bytes.data(), bytes.size()), why);
+  auto table = tryRead(bytes, why);
   EXPECT_TRUE(table.has_value()) << why;
   if (!table) std::abort();
   return std::move(*table);
@@ -25,7 +36,7 @@ AttributeTable readTable(const std::vector<std::uint8_t>& bytes) {
 
 std::string failure(const std::vector<std::uint8_t>& bytes) {
   std::string why;
-  auto table = AttributeTable::read(Bytes(bytes.data(), bytes.size()), why);
+  auto table = tryRead(bytes, why);
   EXPECT_FALSE(table.has_value());
   return why;
 }
@@ -153,7 +164,7 @@ TEST(AttributeTable, TruncationAndByteFlipSweep) {
   const auto whole = counties().bytes();
   auto exercise = [](const std::vector<std::uint8_t>& bytes) {
     std::string why;
-    auto table = AttributeTable::read(Bytes(bytes.data(), bytes.size()), why);
+    auto table = tryRead(bytes, why);
     if (!table) {
       EXPECT_FALSE(why.empty());
       return;
@@ -212,17 +223,18 @@ TEST(AttributeTable, EncodingComesFromOptionCpgLanguageDriverOrTheText) {
   for (const Case& c : cases) {
     AttributeTable table = readTable(c.bytes);
     std::vector<std::string> warnings;
-    std::string why;
-    auto encoding = chooseEncoding(table, c.option, c.cpg, warnings, why);
-    ASSERT_TRUE(encoding.has_value()) << why;
-    EXPECT_EQ(encoding->codePage, c.codePage);
+    const TableEncoding encoding = chooseEncoding(table, c.option, c.cpg, warnings);
+    EXPECT_EQ(encoding.codePage, c.codePage);
     EXPECT_EQ(warnings.size(), c.warnings) << (warnings.empty() ? "" : warnings[0]);
   }
   AttributeTable table = readTable(latin({"x"}));
   std::vector<std::string> warnings;
-  std::string why;
-  EXPECT_FALSE(chooseEncoding(table, "klingon", std::nullopt, warnings, why).has_value());
-  EXPECT_EQ(why, "the encoding \"klingon\" is not one this program converts");
+  try {
+    chooseEncoding(table, "klingon", std::nullopt, warnings);
+    ADD_FAILURE() << "an unknown encoding was taken";
+  } catch (const Failure& failure) {
+    EXPECT_STREQ(failure.what(), "the encoding \"klingon\" is not one this program converts");
+  }
 }
 
 TEST(AttributeTable, TextAndNamesAreDecodedToUtf8) {

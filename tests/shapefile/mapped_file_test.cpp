@@ -50,13 +50,14 @@ void expectClosed(const MappedFile& file) {
   EXPECT_EQ(file.limit, nullptr);
 }
 
-// The code a failed open throws, or 0 when it did not throw.
+// The system's code of a failed open, or 0 when it did not throw.
 platform::ErrorCode openError(MappedFile& file, const std::string& path, bool readOnly,
                               std::int32_t reserveBytes) {
   try {
     file.open(path.c_str(), readOnly, reserveBytes);
-  } catch (platform::ErrorCode code) {
-    return code;
+  } catch (const OpenFailure& failure) {
+    EXPECT_EQ(failure.what(), openFailure(path, failure.code()));
+    return failure.code();
   }
   return 0;
 }

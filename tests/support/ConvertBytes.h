@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/Conversion.h"
+#include "diag/Failure.h"
 #include "svg/BlockWriter.h"
 
 namespace quillmap::testing {
@@ -30,7 +31,22 @@ inline ConversionRequest requestFor(const ViewSettings& view = unitView(), const
   return request;
 }
 
-// Converts `file` into `document`; the result of convertShapefile.
+// convertShapefile, with a Failure reported to `diagnostics` as the driver
+// reports it; false then.
+inline bool convertReported(const ConversionInputs& inputs, const ConversionRequest& request,
+                            BlockWriter& sink, Diagnostics& diagnostics,
+                            ConversionStats* stats = nullptr) {
+  try {
+    convertShapefile(inputs, request, sink, diagnostics, stats);
+  } catch (const Failure& failure) {
+    diagnostics.error(failure.what());
+    failure.later().replay(diagnostics);
+    return false;
+  }
+  return true;
+}
+
+// Converts `file` into `document`; false for a Failure, which is reported.
 inline bool convertBytes(Bytes file, const ConversionRequest& request, Diagnostics& diagnostics,
                          std::string& document, IndexSource* index = nullptr,
                          ConversionStats* stats = nullptr) {
@@ -38,7 +54,7 @@ inline bool convertBytes(Bytes file, const ConversionRequest& request, Diagnosti
   ConversionInputs inputs;
   inputs.mainFile = file;
   inputs.index = index;
-  const bool ok = convertShapefile(inputs, request, writer, diagnostics, stats);
+  const bool ok = convertReported(inputs, request, writer, diagnostics, stats);
   document = std::move(writer.bytes);
   return ok;
 }
@@ -67,7 +83,7 @@ inline Converted convertInputs(const ConversionInputs& inputs, const ConversionR
   Diagnostics diagnostics(&err);
   MemoryBlockWriter writer;
   Converted result;
-  result.ok = convertShapefile(inputs, request, writer, diagnostics, &result.stats);
+  result.ok = convertReported(inputs, request, writer, diagnostics, &result.stats);
   result.document = std::move(writer.bytes);
   result.err = err.str();
   return result;

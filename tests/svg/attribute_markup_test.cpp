@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "diag/Failure.h"
 #include "shapefile/AttributeTable.h"
 #include "support/TableBuilder.h"
 #include "svg/AttributeMarkup.h"
@@ -21,9 +22,7 @@ struct Loaded {
 std::unique_ptr<Loaded> load(const TableBuilder& builder) {
   auto loaded = std::make_unique<Loaded>();
   loaded->bytes = builder.bytes();
-  std::string why;
-  loaded->table = AttributeTable::read(Bytes(loaded->bytes.data(), loaded->bytes.size()), why);
-  EXPECT_TRUE(loaded->table) << why;
+  loaded->table = AttributeTable::read(Bytes(loaded->bytes.data(), loaded->bytes.size()));
   return loaded;
 }
 
@@ -39,9 +38,15 @@ TableBuilder counties() {
   return b;
 }
 
+// The fields, or none with the Failure's reason in `why`.
 std::optional<AttributeFields> resolve(const AttributeTable& table, const AttributeOptions& o,
                                        std::vector<std::string>& warnings, std::string& why) {
-  return AttributeFields::resolve(table, o, warnings, why);
+  try {
+    return AttributeFields::resolve(table, o, warnings);
+  } catch (const Failure& failure) {
+    why = failure.what();
+    return std::nullopt;
+  }
 }
 
 TEST(AttributeMarkup, NamesForDatasetAndClassTokens) {

@@ -17,16 +17,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   MappedFile file;
+  std::optional<AttributeTable> table;
   try {
     file.open(argv[1], true, 0);
-  } catch (platform::ErrorCode code) {
-    std::fprintf(stderr, "cannot open %s: %s\n", argv[1], platform::errorText(code).c_str());
-    return 1;
-  }
-  std::string why;
-  std::optional<AttributeTable> table = AttributeTable::read(file.bytes(), why);
-  if (!table) {
-    std::fprintf(stderr, "%s: %s\n", argv[1], why.c_str());
+    table = AttributeTable::read(file.bytes());
+  } catch (const Failure& failure) {
+    std::fprintf(stderr, "%s: %s\n", argv[1], failure.what());
     return 1;
   }
   std::optional<std::size_t> field = table->findField(argv[2]);
