@@ -4,6 +4,8 @@
 #include <cstring>
 #include <random>
 
+#include "diag/Failure.h"
+
 namespace quillmap {
 
 namespace {
@@ -37,26 +39,33 @@ OutputTarget::~OutputTarget() {
   }
 }
 
-bool OutputTarget::create(const std::string& path) {
+void OutputTarget::fail(const char* action) const {
+  throw Failure(std::string("cannot ") + action + " '" + path_ + "': " + platform::errorText(error_));
+}
+
+void OutputTarget::create(const std::string& path) {
+  path_ = path;
   if (platform::isStandardOutput(path.c_str())) {
     target_.clear();
     writtenPath_ = path;
     file_ = platform::File(platform::openStandardOutput());
     error_ = platform::lastError();
-    return file_.isOpen();
+    if (!file_.isOpen()) fail("create");
+    return;
   }
   target_ = platform::replacedFile(path.c_str());
   writtenPath_ = path;
   if (target_.empty()) {
     file_ = platform::File::open(path.c_str(), platform::OpenMode::WriteTruncate);
     error_ = platform::lastError();
-    return file_.isOpen();
+    if (!file_.isOpen()) fail("create");
+    return;
   }
   // A file the user may not write is not replaced either.
   if (!platform::mayWrite(target_.c_str())) {
     error_ = platform::lastError();
     writtenPath_.clear();
-    return false;
+    fail("create");
   }
   std::random_device seed;
   std::mt19937 random(seed());
@@ -71,31 +80,28 @@ bool OutputTarget::create(const std::string& path) {
   }
   if (!file_.isOpen()) {
     writtenPath_.clear();  // nothing of ours to remove
-    return false;
+    fail("create");
   }
   // The replaced document keeps its permissions, owner and group.
   platform::copyPermissions(file_.handle(), target_.c_str());
-  return true;
 }
 
-bool OutputTarget::close() {
-  if (!file_.isOpen()) return !closeFailed_;
-  if (!file_.close()) {
+void OutputTarget::close() {
+  if (file_.isOpen() && !file_.close()) {
     closeFailed_ = true;
     error_ = platform::lastError();
   }
-  return !closeFailed_;
+  if (closeFailed_) fail("write");
 }
 
-bool OutputTarget::commit() {
-  if (!close()) return false;
+void OutputTarget::commit() {
+  close();
   if (!target_.empty() && !platform::replaceFile(writtenPath_.c_str(), target_.c_str())) {
     error_ = platform::lastError();
-    return false;
+    fail("replace");
   }
   committed_ = true;
   if (!target_.empty()) platform::keepOnSignal();
-  return true;
 }
 
 }  // namespace quillmap

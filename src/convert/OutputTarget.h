@@ -21,22 +21,25 @@ class OutputTarget {
   ~OutputTarget();
 
   // Opens the file to write for `path`. Through a link, the file it leads
-  // to is replaced. False, with error(), when no file could be created.
-  bool create(const std::string& path);
+  // to is replaced. Throws Failure when no file could be created.
+  void create(const std::string& path);
   platform::Handle handle() const { return file_.handle(); }
-  // Closes the file; false, with error(), when the system reports a
-  // failure.
-  bool close();
-  // Closes the file and moves it over the target; false, with error(), when
+  // Closes the file; throws Failure when the system reports a failure (a
+  // write it had put off).
+  void close();
+  // Closes the file and moves it over the target; throws Failure when
   // either fails.
-  bool commit();
+  void commit();
 
-  platform::ErrorCode error() const { return error_; }
   // The file being written: the temporary file, or the target itself.
   const std::string& writtenPath() const { return writtenPath_; }
 
  private:
+  // The reason for `action` on the document, with the system's error.
+  [[noreturn]] void fail(const char* action) const;
+
   platform::File file_;
+  std::string path_;    // as the document was named
   std::string target_;  // empty when written in place
   std::string writtenPath_;
   bool committed_ = false;

@@ -54,16 +54,9 @@ void ShapeConverter::convert(ConversionStats* stats, ProgressSink* progress) {
     }
   }
   OutputTarget output;
-  if (!output.create(svgPath)) {
-    throw Failure("cannot create " + quoted(svgPath) + ": " + platform::errorText(output.error()));
-  }
+  output.create(svgPath);
   writeDocument(output.handle(), stats, progress);
-  if (!output.close()) {
-    throw Failure("cannot write " + quoted(svgPath) + ": " + platform::errorText(output.error()));
-  }
-  if (!output.commit()) {
-    throw Failure("cannot replace " + quoted(svgPath) + ": " + platform::errorText(output.error()));
-  }
+  output.commit();
 }
 
 void ShapeConverter::writeDocument(platform::Handle output, ConversionStats* stats,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/OutputTarget.h"
+#include "diag/Failure.h"
 #include "support/TempDir.h"
 
 namespace quillmap {
@@ -28,12 +29,12 @@ TEST(OutputTarget, ACommittedDocumentReplacesTheTarget) {
   testing::TempDir dir;
   testing::writeFile(dir.file("map.svg"), "before");
   OutputTarget output;
-  ASSERT_TRUE(output.create(dir.file("map.svg")));
+  output.create(dir.file("map.svg"));
   EXPECT_NE(output.writtenPath(), dir.file("map.svg"));  // a temporary file beside it
   EXPECT_EQ(std::filesystem::path(output.writtenPath()).parent_path(), dir.path());
   ASSERT_TRUE(write(output, "after"));
   EXPECT_EQ(testing::readFile(dir.file("map.svg")), "before");
-  ASSERT_TRUE(output.commit());
+  output.commit();
   EXPECT_EQ(filesIn(dir), std::vector<std::string>{"map.svg"});
   EXPECT_EQ(testing::readFile(dir.file("map.svg")), "after");
 }
@@ -45,12 +46,10 @@ TEST(OutputTarget, AnUncommittedDocumentIsRemoved) {
     SCOPED_TRACE(closed ? "closed first" : "open");
     {
       OutputTarget output;
-      ASSERT_TRUE(output.create(dir.file("map.svg")));
+      output.create(dir.file("map.svg"));
       ASSERT_TRUE(write(output, "half"));
       EXPECT_EQ(filesIn(dir).size(), 2u);
-      if (closed) {
-        EXPECT_TRUE(output.close());
-      }
+      if (closed) output.close();
     }
     EXPECT_EQ(filesIn(dir), std::vector<std::string>{"map.svg"});
     EXPECT_EQ(testing::readFile(dir.file("map.svg")), "before");
@@ -58,7 +57,7 @@ TEST(OutputTarget, AnUncommittedDocumentIsRemoved) {
   // Nor is a missing target created.
   {
     OutputTarget output;
-    ASSERT_TRUE(output.create(dir.file("new.svg")));
+    output.create(dir.file("new.svg"));
   }
   EXPECT_EQ(filesIn(dir), std::vector<std::string>{"map.svg"});
 }
@@ -66,10 +65,18 @@ TEST(OutputTarget, AnUncommittedDocumentIsRemoved) {
 TEST(OutputTarget, AFolderThatIsNotThereGivesTheSystemsReason) {
   testing::TempDir dir;
   OutputTarget output;
-  EXPECT_FALSE(output.create(dir.file("missing/map.svg")));
+  const std::string path = dir.file("missing/map.svg");
+  try {
+    output.create(path);
+    ADD_FAILURE() << "a file was created in a missing folder";
+  } catch (const Failure& failure) {
+    // ENOENT, ERROR_PATH_NOT_FOUND: a reason of the system's own after the name.
+    const std::string reason = failure.what();
+    EXPECT_EQ(reason.rfind("cannot create '" + path + "': ", 0), 0u) << reason;
+    EXPECT_GT(reason.size(), ("cannot create '" + path + "': ").size()) << reason;
+  }
   EXPECT_FALSE(platform::isValid(output.handle()));
-  EXPECT_NE(output.error(), 0u);  // the folder is missing: ENOENT, ERROR_PATH_NOT_FOUND
-  EXPECT_FALSE(output.commit());
+  EXPECT_THROW(output.commit(), Failure);
   EXPECT_TRUE(filesIn(dir).empty());
 }
 

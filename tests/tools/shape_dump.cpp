@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
   MappedFile file;
   try {
     file.open(argv[1], true, 0);
-  } catch (platform::ErrorCode code) {
-    std::fprintf(stderr, "cannot open %s: %s\n", argv[1], platform::errorText(code).c_str());
+  } catch (const OpenFailure& failure) {
+    std::fprintf(stderr, "%s\n", failure.what());
     return 1;
   }
   const Bytes bytes = file.bytes();
