@@ -115,7 +115,7 @@ int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostrea
   }
   return run(line.request, out, err, terminals);
 } catch (const std::bad_alloc&) {
-  // Whatever the run had shown: the temporary file is gone by now.
+  // Anywhere in the run; the output has removed its temporary file on the way.
   out << "Conver shp to svg failed." << std::endl;
   err << "quillmap: out of memory" << std::endl;
   return kExitFailure;

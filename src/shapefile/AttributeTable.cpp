@@ -75,7 +75,7 @@ AttributeTable::~AttributeTable() = default;
 AttributeTable AttributeTable::read(Bytes table) {
   if (!fits(table, 0, kHeaderSize)) {
     throw Failure("the table has " + std::to_string(table.size()) +
-          " bytes, fewer than its 32-byte header");
+                  " bytes, fewer than its 32-byte header");
   }
   AttributeTable result;
   result.bytes_ = table;
@@ -85,11 +85,11 @@ AttributeTable AttributeTable::read(Bytes table) {
   result.languageDriver_ = table[29];
   if (result.headerLength_ < kHeaderSize) {
     throw Failure("the table's header length " + std::to_string(result.headerLength_) +
-          " is shorter than its 32-byte header");
+                  " is shorter than its 32-byte header");
   }
   if (!fits(table, 0, result.headerLength_)) {
     throw Failure("the table's header of " + std::to_string(result.headerLength_) +
-          " bytes runs past the end of the file at byte " + std::to_string(table.size()));
+                  " bytes runs past the end of the file at byte " + std::to_string(table.size()));
   }
 
   // Descriptors up to the terminator or the end of the header; some
@@ -119,8 +119,8 @@ AttributeTable AttributeTable::read(Bytes table) {
     rowUsed += field.length;
     if (rowUsed > result.rowLength_) {
       throw Failure("field " + std::to_string(result.fields_.size() + 1) + " of the table ends at byte " +
-            std::to_string(rowUsed) + " of a row of " + std::to_string(result.rowLength_) +
-            " bytes");
+                    std::to_string(rowUsed) + " of a row of " + std::to_string(result.rowLength_) +
+                    " bytes");
     }
     result.rawNames_.push_back(std::move(raw));
     result.fields_.push_back(std::move(field));
@@ -292,7 +292,7 @@ AttributeTable readDecodedTable(Bytes bytes, std::optional<std::string_view> enc
   const TableEncoding encoding = chooseEncoding(table, encodingOption, cpgText, warnings);
   if (!table.setEncoding(encoding.codePage)) {
     throw Failure("the system has no converter for the table's encoding " +
-          text::codePageName(encoding.codePage));
+                  text::codePageName(encoding.codePage));
   }
   return table;
 }
