@@ -113,18 +113,13 @@ void ShapeConverter::writeDocument(platform::Handle output, ConversionStats* sta
                                        stylesheet.bytes().size());
   // Whether the index could be used is told once the walks are over, after
   // the reason should the conversion fail.
-  auto indexProblem = [&index](WarningSink& sink) {
-    if (!index.problem().empty()) {
-      sink.warn(WarningKind::IndexResync, index.problem() + "; the index is not used");
-    }
-  };
   try {
     convertShapefile(inputs, request_, writer, diagnostics_, stats, progress);
   } catch (Failure& failure) {
-    indexProblem(failure.later());
+    index.reportUnused(failure.later());
     throw;
   }
-  indexProblem(diagnostics_);
+  index.reportUnused(diagnostics_);
   if (!writer.allWritesOk()) {
     throw Failure("cannot write " + quoted(request_.outputPath) + ": " +
                   platform::errorText(writer.firstError()));

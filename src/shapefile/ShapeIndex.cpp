@@ -45,10 +45,14 @@ const ShapeIndex* FileIndexSource::index() {
       index_ = ShapeIndex::read(file_.bytes());
     } catch (const OpenFailure& failure) {
       // No index: the walk ends where it lost its step.
-      if (failure.code() != platform::kFileNotFoundError) problem_ = failure.what();
+      if (failure.code() != platform::kFileNotFoundError) unused_ = failure.what();
     }
   });
   return index_ ? &*index_ : nullptr;
+}
+
+void FileIndexSource::reportUnused(WarningSink& sink) const {
+  if (!unused_.empty()) sink.warn(WarningKind::IndexResync, unused_ + "; the index is not used");
 }
 
 }  // namespace quillmap

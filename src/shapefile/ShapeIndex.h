@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "diag/WarningSink.h"
 #include "shapefile/ByteReader.h"
 #include "shapefile/MappedFile.h"
 
@@ -57,14 +58,14 @@ class FileIndexSource final : public IndexSource {
  public:
   explicit FileIndexSource(std::string path) : path_(std::move(path)) {}
   const ShapeIndex* index() override;
-  // Why an index that is there could not be used, once it was asked for;
-  // empty otherwise. For the caller to report after the walks.
-  const std::string& problem() const { return problem_; }
+  // Tells `sink` why an index that is there could not be used, once it was
+  // asked for; nothing otherwise. For the caller, after the walks.
+  void reportUnused(WarningSink& sink) const;
 
  private:
   std::string path_;
   std::once_flag opened_;
-  std::string problem_;
+  std::string unused_;  // why the index is not used
   MappedFile file_;
   std::optional<ShapeIndex> index_;
 };
