@@ -15,6 +15,8 @@
 
 namespace quillmap {
 
+static_assert(Failure::kStatus == kExitFailure, "a failed conversion has one status");
+
 namespace {
 
 void printLine(std::ostream& out, std::string_view text) { out << text << '\n' << std::flush; }
