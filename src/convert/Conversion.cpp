@@ -23,6 +23,7 @@
 #include "svg/RecordRenderer.h"
 #include "svg/Stylesheet.h"
 #include "svg/SvgDocumentWriter.h"
+#include "text/Ascii.h"
 #include "text/NumberText.h"
 #include "theme/ThematicStyle.h"
 
@@ -41,7 +42,7 @@ constexpr double kProportionalRadiusMax = 20;
 // The walk tells its progress at most about this many times.
 constexpr std::uint64_t kProgressSteps = 1000;
 
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
+using text::quoted;
 
 std::string counted(std::uint64_t n, const char* what) { return std::to_string(n) + " " + what; }
 

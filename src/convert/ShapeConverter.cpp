@@ -8,6 +8,7 @@
 #include "shapefile/MappedFile.h"
 #include "shapefile/ShapeIndex.h"
 #include "svg/BlockWriter.h"
+#include "text/Ascii.h"
 
 namespace quillmap {
 
@@ -18,7 +19,7 @@ constexpr std::int32_t kReserveBytes = 50000000;
 // The output goes to the file in writes of this size.
 constexpr std::size_t kGatherBytes = 1u << 20;
 
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
+using text::quoted;
 
 // A .cpg file names an encoding in a word or two.
 constexpr std::size_t kMaxCodePageText = 256;

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "text/Ascii.h"
+
 namespace quillmap {
 
 namespace {
@@ -11,7 +13,7 @@ constexpr std::size_t kMaxShown = 80;
 
 std::string upper(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : out) c = text::toUpperAscii(c);
   return out;
 }
 

@@ -5,12 +5,14 @@
 #include <cstdlib>
 
 #include "geometry/PortableMath.h"
+#include "text/Ascii.h"
 
 namespace quillmap {
 
 namespace {
 
 using pmath::kDegree;
+using text::equalsIgnoringCase;
 
 struct NamedKind {
   const char* name;
@@ -27,15 +29,6 @@ constexpr NamedKind kKinds[] = {
     {"equalearth", ProjectionKind::EqualEarth, "lon0"},
     {"orthographic", ProjectionKind::Orthographic, "lon0 lat0"},
 };
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'A' && a[i] <= 'Z' ? char(a[i] - 'A' + 'a') : a[i];
-    if (x != b[i]) return false;
-  }
-  return true;
-}
 
 bool takes(const NamedKind& kind, std::string_view param) {
   std::string_view list = kind.params;

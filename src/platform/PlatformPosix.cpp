@@ -1,5 +1,6 @@
 #include "platform/Platform.h"
 
+#include "text/Ascii.h"
 #include "text/Decoding.h"
 
 #include <algorithm>
@@ -481,16 +482,7 @@ void unguardView(const void* begin) {
 // no byte of a multibyte character is "=" or an ASCII letter.
 const char* findEquals(const char* text) { return std::strchr(text, '='); }
 
-bool namesEqual(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    unsigned char ca = static_cast<unsigned char>(*a);
-    unsigned char cb = static_cast<unsigned char>(*b);
-    if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca - 'A' + 'a');
-    if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb - 'A' + 'a');
-    if (ca != cb) return false;
-    if (ca == 0) return true;
-  }
-}
+bool namesEqual(const char* a, const char* b) { return text::equalsIgnoringCase(a, b); }
 
 namespace {
 

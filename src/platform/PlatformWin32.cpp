@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "text/Ascii.h"
 #include "text/Decoding.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -41,8 +42,6 @@ std::size_t charLength(const char* p) {
   return IsDBCSLeadByte(static_cast<BYTE>(*p)) && p[1] != '\0' ? 2 : 1;
 }
 
-char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool sameDoubleByte(const char* a, const char* b) {
   if (a[0] == b[0] && a[1] == b[1]) return true;
   char upperA[8];
@@ -68,7 +67,7 @@ bool isDeviceName(const char* path) {
   while (length > 0 && name[length - 1] == ' ') --length;
   if (length < 3 || length > 7) return false;
   char stem[8] = {};
-  for (std::size_t i = 0; i < length; ++i) stem[i] = foldAscii(name[i]);
+  for (std::size_t i = 0; i < length; ++i) stem[i] = text::toLowerAscii(name[i]);
   static const char* const kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
   for (const char* device : kDevices) {
     if (std::strcmp(stem, device) == 0) return true;
@@ -346,7 +345,7 @@ bool namesEqual(const char* a, const char* b) {
     if (na == 2) {
       if (!sameDoubleByte(a, b)) return false;
     } else {
-      if (foldAscii(*a) != foldAscii(*b)) return false;
+      if (text::toLowerAscii(*a) != text::toLowerAscii(*b)) return false;
       if (*a == '\0') return true;
     }
     a += na;

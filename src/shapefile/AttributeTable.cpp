@@ -5,6 +5,7 @@
 
 #include "diag/Failure.h"
 #include "shapefile/TableValues.h"
+#include "text/Ascii.h"
 #include "text/Decoding.h"
 
 namespace quillmap {
@@ -31,16 +32,6 @@ FieldType typeOf(char code) {
     case 'L': return FieldType::Logical;
     default: return FieldType::Unread;
   }
-}
-
-char foldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (foldCase(a[i]) != foldCase(b[i])) return false;
-  }
-  return true;
 }
 
 // Text from a file for a message: printable ASCII, the rest as "?".
@@ -140,9 +131,15 @@ AttributeTable AttributeTable::read(Bytes table) {
 
 std::optional<std::size_t> AttributeTable::findField(std::string_view name) const {
   for (std::size_t i = 0; i < fields_.size(); ++i) {
-    if (sameName(fields_[i].name, name)) return i;
+    if (text::equalsIgnoringCase(fields_[i].name, name)) return i;
   }
   return {};
+}
+
+FieldLookup AttributeTable::readableField(std::string_view name) const {
+  const std::optional<std::size_t> field = findField(name);
+  if (field && fields_[*field].type == FieldType::Unread) return {std::nullopt, &fields_[*field]};
+  return {field, nullptr};
 }
 
 std::string AttributeTable::fieldList() const {
@@ -167,7 +164,7 @@ bool AttributeTable::textIsUtf8() const {
 }
 
 bool AttributeTable::setEncoding(std::uint32_t codePage) {
-  if (codePage == text::kUtf8CodePage || codePage == 28591) {
+  if (codePage == text::kUtf8CodePage || codePage == text::kLatin1CodePage) {
     page_ = nullptr;
     converter_.reset();
   } else if (const text::SingleBytePage* page = text::singleBytePage(codePage)) {
@@ -201,7 +198,7 @@ void AttributeTable::appendText(std::string& out, const std::uint8_t* bytes,
     converter_->converter.appendUtf8(out, bytes, count);
   } else if (page_ != nullptr) {
     text::appendSingleByte(out, *page_, bytes, count);
-  } else if (codePage_ == 28591) {
+  } else if (codePage_ == text::kLatin1CodePage) {
     text::appendLatin1(out, bytes, count);
   } else {
     text::appendRepairedUtf8(out, bytes, count);
@@ -255,7 +252,7 @@ TableEncoding chooseEncoding(const AttributeTable& table, std::optional<std::str
                              std::optional<std::string_view> cpgText,
                              std::vector<std::string>& warnings) {
   auto usable = [&](std::uint32_t codePage) {
-    return codePage == text::kUtf8CodePage || codePage == 28591 ||
+    return codePage == text::kUtf8CodePage || codePage == text::kLatin1CodePage ||
            text::singleBytePage(codePage) != nullptr ||
            (text::isDoubleByte(codePage) && platform::CodePageConverter(codePage).isOpen());
   };

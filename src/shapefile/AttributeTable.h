@@ -38,6 +38,13 @@ struct TableField {
   std::uint8_t decimals = 0;
 };
 
+// A field that an option names: `field` when its values are read, else
+// `unread` when the name is a field of a type that is not read.
+struct FieldLookup {
+  std::optional<std::size_t> field;
+  const TableField* unread = nullptr;
+};
+
 // The table's text encoding and how it was chosen.
 struct TableEncoding {
   std::uint32_t codePage = text::kUtf8CodePage;
@@ -57,6 +64,8 @@ class AttributeTable {
   const std::vector<TableField>& fields() const { return fields_; }
   // The field of that name in any letter case, or none.
   std::optional<std::size_t> findField(std::string_view name) const;
+  // The field of that name as findField finds it, if its values are read.
+  FieldLookup readableField(std::string_view name) const;
   // "NAME, FIPS, BIR74" for a message, "no fields" for none.
   std::string fieldList() const;
 

@@ -1,24 +1,18 @@
 #include "shapefile/ShapefilePaths.h"
 
-#include <cctype>
+#include "text/Ascii.h"
 
 namespace quillmap {
 
 namespace {
 
-bool isShpExtension(const std::string& ext) {
-  return ext.size() == 3 && std::tolower(static_cast<unsigned char>(ext[0])) == 's' &&
-         std::tolower(static_cast<unsigned char>(ext[1])) == 'h' &&
-         std::tolower(static_cast<unsigned char>(ext[2])) == 'p';
-}
+bool isShpExtension(const std::string& ext) { return text::equalsIgnoringCase(ext, "shp"); }
 
 // "shx", "dbf", "prj" or "cpg" in the letter case of the typed "shp", letter by letter.
 std::string siblingExtension(const std::string& typed, const char* sibling) {
   std::string ext = sibling;
   for (std::size_t i = 0; i < 3; ++i) {
-    if (std::isupper(static_cast<unsigned char>(typed[i]))) {
-      ext[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(ext[i])));
-    }
+    if (typed[i] != text::toLowerAscii(typed[i])) ext[i] = text::toUpperAscii(ext[i]);
   }
   return ext;
 }

@@ -2,17 +2,16 @@
 
 #include <cstddef>
 
+#include "text/Ascii.h"
+
 namespace quillmap {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\0' || c == '\t'; }
+using namespace std::string_view_literals;
 
-std::string_view trimBlanks(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
+// Writers pad numbers, dates and logicals with spaces, some with NULs.
+constexpr std::string_view kPadding = " \0\t"sv;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -23,7 +22,7 @@ constexpr std::int64_t kMaxPlainDigits = 40;
 }  // namespace
 
 bool appendNumber(std::string& out, std::string_view raw) {
-  std::string_view text = trimBlanks(raw);
+  std::string_view text = text::trimBlanks(raw, kPadding);
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
@@ -121,7 +120,7 @@ bool appendNumber(std::string& out, std::string_view raw) {
 }
 
 bool appendDate(std::string& out, std::string_view raw) {
-  std::string_view text = trimBlanks(raw);
+  std::string_view text = text::trimBlanks(raw, kPadding);
   if (text.size() != 8) return false;
   for (char c : text) {
     if (!isDigit(c)) return false;
@@ -138,7 +137,7 @@ bool appendDate(std::string& out, std::string_view raw) {
 }
 
 bool appendLogical(std::string& out, std::string_view raw) {
-  std::string_view text = trimBlanks(raw);
+  std::string_view text = text::trimBlanks(raw, kPadding);
   if (text.size() != 1) return false;
   switch (text[0]) {
     case 'T': case 't': case 'Y': case 'y': out += "true"; return true;
@@ -150,9 +149,7 @@ bool appendLogical(std::string& out, std::string_view raw) {
 std::string_view trimText(std::string_view raw) {
   std::size_t nul = raw.find('\0');
   if (nul != std::string_view::npos) raw = raw.substr(0, nul);
-  while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
-  while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
-  return raw;
+  return text::trimBlanks(raw, " ");
 }
 
 }  // namespace quillmap

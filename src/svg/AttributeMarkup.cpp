@@ -5,14 +5,13 @@
 
 #include "diag/Failure.h"
 #include "platform/ParallelRanges.h"
+#include "text/Ascii.h"
 #include "text/Decoding.h"
 #include "text/XmlText.h"
 
 namespace quillmap {
 
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -28,18 +27,18 @@ std::string typeName(const TableField& field) {
 
 // The field an option names; a Failure says why it names none.
 std::size_t namedField(const AttributeTable& table, std::string_view option, std::string_view name) {
-  std::optional<std::size_t> field = table.findField(name);
-  if (!field) {
-    throw Failure("-" + std::string(option) + ": the table has no field \"" + std::string(name) +
-                  "\"; its fields are " + table.fieldList());
-  }
-  const TableField& f = table.fields()[*field];
-  if (f.type == FieldType::Unread) {
+  const FieldLookup found = table.readableField(name);
+  if (found.unread != nullptr) {
+    const TableField& f = *found.unread;
     throw Failure("-" + std::string(option) + ": field \"" + f.name + "\" is of type " + typeName(f) +
                   ", which is not read; the fields of types C, N, F, D and L can be used: " +
                   table.fieldList());
   }
-  return *field;
+  if (!found.field) {
+    throw Failure("-" + std::string(option) + ": the table has no field \"" + std::string(name) +
+                  "\"; its fields are " + table.fieldList());
+  }
+  return *found.field;
 }
 
 void appendRepairedText(std::string& out, std::string_view text) {
@@ -52,9 +51,7 @@ std::vector<std::string> splitFieldList(std::string_view list) {
   std::vector<std::string> items;
   while (true) {
     std::size_t comma = list.find(',');
-    std::string_view item = list.substr(0, comma);
-    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
-    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+    std::string_view item = text::trimBlanks(list.substr(0, comma));
     if (!item.empty()) items.emplace_back(item);
     if (comma == std::string_view::npos) break;
     list.remove_prefix(comma + 1);
@@ -66,7 +63,7 @@ std::string dataAttributeName(std::string_view fieldName) {
   std::string name = "data-";
   for (char c : fieldName) {
     if (isContinuation(c)) continue;
-    char l = lower(c);
+    char l = text::toLowerAscii(c);
     name.push_back(isWordChar(l) ? l : '_');
   }
   if (fieldName.empty()) name.push_back('_');
@@ -80,7 +77,7 @@ void appendClassToken(std::string& out, std::string_view text) {
       out.push_back(c);
       continue;
     }
-    char l = lower(c);
+    char l = text::toLowerAscii(c);
     out.push_back(isWordChar(l) ? l : '_');
   }
 }

@@ -2,23 +2,13 @@
 
 #include <charconv>
 
+#include "text/Ascii.h"
+
 namespace quillmap::text {
 
 namespace {
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (upper(text[i]) != prefix[i]) return false;
-  }
-  return true;
-}
-
-bool equalsName(std::string_view text, std::string_view name) {
-  return text.size() == name.size() && startsWith(text, name);
-}
+using namespace std::string_view_literals;
 
 // A whole decimal number, or none.
 std::optional<std::uint32_t> number(std::string_view text) {
@@ -38,35 +28,33 @@ bool known(std::uint32_t codePage) {
   return codePage == kUtf8CodePage || isDoubleByte(codePage) || singleBytePage(codePage) != nullptr;
 }
 
-std::string_view trimmed(std::string_view text) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
+// A .cpg file may end in a line break or NUL padding.
+std::string_view trimmed(std::string_view text) { return trimBlanks(text, " \t\r\n\0"sv); }
 
 }  // namespace
 
 std::optional<std::uint32_t> codePageFromName(std::string_view name) {
   name = trimmed(name);
-  if (equalsName(name, "UTF-8") || equalsName(name, "UTF8") || equalsName(name, "65001")) {
+  if (equalsIgnoringCase(name, "UTF-8") || equalsIgnoringCase(name, "UTF8") ||
+      equalsIgnoringCase(name, "65001")) {
     return kUtf8CodePage;
   }
   for (std::string_view prefix : {"ISO-8859-", "ISO_8859-", "ISO8859-", "ISO8859_", "8859-",
                                   "8859_", "ISO8859", "8859"}) {
-    if (startsWith(name, prefix)) return isoPart(name.substr(prefix.size()));
+    if (startsWithIgnoringCase(name, prefix)) return isoPart(name.substr(prefix.size()));
   }
-  if (equalsName(name, "LATIN1") || equalsName(name, "L1")) return 28591;
-  if (equalsName(name, "SHIFT_JIS") || equalsName(name, "SHIFT-JIS") || equalsName(name, "SJIS")) {
+  if (equalsIgnoringCase(name, "LATIN1") || equalsIgnoringCase(name, "L1")) return kLatin1CodePage;
+  if (equalsIgnoringCase(name, "SHIFT_JIS") || equalsIgnoringCase(name, "SHIFT-JIS") ||
+      equalsIgnoringCase(name, "SJIS")) {
     return 932;
   }
-  if (equalsName(name, "GBK") || equalsName(name, "GB2312")) return 936;
-  if (equalsName(name, "EUC-KR") || equalsName(name, "UHC")) return 949;
-  if (equalsName(name, "BIG5") || equalsName(name, "BIG-5")) return 950;
-  if (equalsName(name, "MACINTOSH") || equalsName(name, "MAC")) return 10000;
+  if (equalsIgnoringCase(name, "GBK") || equalsIgnoringCase(name, "GB2312")) return 936;
+  if (equalsIgnoringCase(name, "EUC-KR") || equalsIgnoringCase(name, "UHC")) return 949;
+  if (equalsIgnoringCase(name, "BIG5") || equalsIgnoringCase(name, "BIG-5")) return 950;
+  if (equalsIgnoringCase(name, "MACINTOSH") || equalsIgnoringCase(name, "MAC")) return 10000;
   std::string_view digits = name;
   for (std::string_view prefix : {"WINDOWS-", "ANSI ", "CP", "IBM", "OEM "}) {
-    if (startsWith(name, prefix)) {
+    if (startsWithIgnoringCase(name, prefix)) {
       digits = name.substr(prefix.size());
       break;
     }
@@ -97,7 +85,7 @@ std::optional<std::uint32_t> codePageFromLanguageDriver(std::uint8_t id) {
     case 78: case 121: codePage = 949; break;
     case 79: case 120: codePage = 950; break;
     case 80: case 124: codePage = 874; break;
-    case 87: codePage = 28591; break;
+    case 87: codePage = kLatin1CodePage; break;
     case 103: codePage = 861; break;
     case 104: codePage = 895; break;
     case 105: codePage = 620; break;

@@ -20,6 +20,8 @@ struct SingleBytePage {
 const SingleBytePage* singleBytePage(std::uint32_t codePage);
 
 inline constexpr std::uint32_t kUtf8CodePage = 65001;
+// ISO-8859-1, whose bytes are their own code points: no table needed.
+inline constexpr std::uint32_t kLatin1CodePage = 28591;
 
 // Code pages of two bytes a character, converted by the system.
 inline bool isDoubleByte(std::uint32_t codePage) {

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 
+#include "text/Ascii.h"
+
 namespace quillmap::text {
 namespace {
 
@@ -69,21 +71,11 @@ constexpr std::array<NamedColor, 148> kNamedColors{{
 static_assert(std::is_sorted(kNamedColors.begin(), kNamedColors.end(),
                              [](const NamedColor& a, const NamedColor& b) { return a.name < b.name; }));
 
-constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+// CSS white space.
+constexpr std::string_view kCssBlanks = " \t\n\r\f";
+bool isBlank(char c) { return kCssBlanks.find(c) != std::string_view::npos; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHex(char c) { return isDigit(c) || (lower(c) >= 'a' && lower(c) <= 'f'); }
-
-bool equalsFolded(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == y; });
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
+bool isHex(char c) { return isDigit(c) || (toLowerAscii(c) >= 'a' && toLowerAscii(c) <= 'f'); }
 
 // One argument of a colour function: a CSS number with an optional unit
 // (`%` or an angle). Returns what followed the number, or none.
@@ -106,7 +98,7 @@ Argument readArgument(std::string_view text) {
     digits += fraction;
   }
   if (digits == 0) return {};
-  if (i + 1 < text.size() && lower(text[i]) == 'e' &&
+  if (i + 1 < text.size() && toLowerAscii(text[i]) == 'e' &&
       (isDigit(text[i + 1]) ||
        (i + 2 < text.size() && (text[i + 1] == '+' || text[i + 1] == '-') && isDigit(text[i + 2])))) {
     i += 2;
@@ -116,7 +108,7 @@ Argument readArgument(std::string_view text) {
   if (unit.empty()) return {Unit::None};
   if (unit == "%") return {Unit::Percent};
   for (std::string_view angle : {"deg", "rad", "grad", "turn"}) {
-    if (equalsFolded(unit, angle)) return {Unit::Angle};
+    if (equalsIgnoringCase(unit, angle)) return {Unit::Angle};
   }
   return {};
 }
@@ -161,8 +153,8 @@ bool isColorFunction(std::string_view text) {
   if (open == std::string_view::npos || text.back() != ')') return false;
   std::string_view name = text.substr(0, open);
   std::string_view inside = text.substr(open + 1, text.size() - open - 2);
-  bool rgb = equalsFolded(name, "rgb") || equalsFolded(name, "rgba");
-  bool hsl = equalsFolded(name, "hsl") || equalsFolded(name, "hsla");
+  bool rgb = equalsIgnoringCase(name, "rgb") || equalsIgnoringCase(name, "rgba");
+  bool hsl = equalsIgnoringCase(name, "hsl") || equalsIgnoringCase(name, "hsla");
   if (!rgb && !hsl) return false;
   std::string_view args[4];
   int count = 0;
@@ -197,14 +189,14 @@ std::optional<std::uint32_t> namedCssColor(std::string_view name) {
                              [](const NamedColor& entry, std::string_view key) {
                                return std::lexicographical_compare(
                                    entry.name.begin(), entry.name.end(), key.begin(), key.end(),
-                                   [](char a, char b) { return lower(a) < lower(b); });
+                                   [](char a, char b) { return toLowerAscii(a) < toLowerAscii(b); });
                              });
-  if (it != kNamedColors.end() && equalsFolded(name, it->name)) return it->rgb;
+  if (it != kNamedColors.end() && equalsIgnoringCase(name, it->name)) return it->rgb;
   return std::nullopt;
 }
 
 std::optional<std::string_view> cssColorValue(std::string_view text) {
-  std::string_view value = trim(text);
+  std::string_view value = trimBlanks(text, kCssBlanks);
   if (value.empty()) return std::nullopt;
   if (value.front() == '#') {
     std::size_t digits = value.size() - 1;
@@ -213,8 +205,8 @@ std::optional<std::string_view> cssColorValue(std::string_view text) {
     return value;
   }
   if (isColorFunction(value)) return value;
-  if (namedCssColor(value) || equalsFolded(value, "transparent") ||
-      equalsFolded(value, "currentcolor")) {
+  if (namedCssColor(value) || equalsIgnoringCase(value, "transparent") ||
+      equalsIgnoringCase(value, "currentcolor")) {
     return value;
   }
   return std::nullopt;

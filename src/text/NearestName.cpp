@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "text/Ascii.h"
+
 namespace quillmap {
 
-namespace {
-
-char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
+using text::toLowerAscii;
 
 std::size_t editDistance(std::string_view a, std::string_view b) {
   const std::size_t n = a.size();
@@ -20,10 +18,11 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
   for (std::size_t i = 1; i <= n; ++i) {
     current[0] = i;
     for (std::size_t j = 1; j <= m; ++j) {
-      const bool same = fold(a[i - 1]) == fold(b[j - 1]);
+      const bool same = toLowerAscii(a[i - 1]) == toLowerAscii(b[j - 1]);
       std::size_t best = std::min({previous[j] + 1, current[j - 1] + 1,
                                    previous[j - 1] + (same ? 0 : 1)});
-      if (i > 1 && j > 1 && fold(a[i - 1]) == fold(b[j - 2]) && fold(a[i - 2]) == fold(b[j - 1])) {
+      if (i > 1 && j > 1 && toLowerAscii(a[i - 1]) == toLowerAscii(b[j - 2]) &&
+          toLowerAscii(a[i - 2]) == toLowerAscii(b[j - 1])) {
         best = std::min(best, before[j - 2] + 1);
       }
       current[j] = best;

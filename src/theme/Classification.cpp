@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/ParallelRanges.h"
+#include "text/Ascii.h"
 
 namespace quillmap {
 namespace {
@@ -125,14 +126,6 @@ std::vector<double> thresholdsOf(std::vector<double> candidates, double minimum)
   return thresholds;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimBlanks(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 void appendGrouped(std::string& out, std::string_view digits) {
   const std::size_t n = digits.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -242,7 +235,7 @@ std::optional<NumberClasses> parseBreakList(std::string_view text, std::string* 
   while (start <= text.size()) {
     std::size_t comma = text.find(',', start);
     if (comma == std::string_view::npos) comma = text.size();
-    const std::string_view item = trimBlanks(text.substr(start, comma - start));
+    const std::string_view item = text::trimBlanks(text.substr(start, comma - start));
     double value = 0;
     const char* first = item.data();
     const char* last = item.data() + item.size();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "text/Ascii.h"
 #include "text/CssColor.h"
 
 namespace quillmap {
@@ -338,18 +339,11 @@ constexpr PaletteScheme kSchemes[] = {
     {"Set3", PaletteKind::Qualitative, kSet3},
 };
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsFolded(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
 struct Rgb {
   int r, g, b;
 };
 
-int hexDigit(char c) { return c <= '9' ? c - '0' : lower(c) - 'a' + 10; }
+int hexDigit(char c) { return c <= '9' ? c - '0' : text::toLowerAscii(c) - 'a' + 10; }
 
 std::vector<Rgb> rowColors(std::string_view row) {
   std::vector<Rgb> colors;
@@ -381,7 +375,7 @@ std::span<const PaletteScheme> allPalettes() { return kSchemes; }
 
 const PaletteScheme* findPalette(std::string_view name) {
   for (const PaletteScheme& scheme : kSchemes) {
-    if (equalsFolded(scheme.name, name)) return &scheme;
+    if (text::equalsIgnoringCase(scheme.name, name)) return &scheme;
   }
   return nullptr;
 }

@@ -53,16 +53,15 @@ platform::FilledVector<double> readNumbers(const AttributeTable& table, std::siz
 
 std::optional<std::size_t> findField(const AttributeTable& table, const char* option, const std::string& name,
                                      std::string& why) {
-  std::optional<std::size_t> field = table.findField(name);
-  if (!field) {
+  const FieldLookup found = table.readableField(name);
+  if (found.unread != nullptr) {
+    why = std::string("-") + option + "=" + name + ": a field of type " + found.unread->typeCode +
+          " is not read";
+  } else if (!found.field) {
     why = std::string("-") + option + "=" + name + ": the table has no such field; its fields are " +
           table.fieldList();
-  } else if (table.fields()[*field].type == FieldType::Unread) {
-    why = std::string("-") + option + "=" + name + ": a field of type " + table.fields()[*field].typeCode +
-          " is not read";
-    field.reset();
   }
-  return field;
+  return found.field;
 }
 
 bool drawsFill(std::int32_t shapeType) {
