@@ -189,7 +189,7 @@ void readTheme(CommandLine& line, const OptionTable& options, ThemeOptions& them
   number("radius", theme.radius);
   text("radiusfield", theme.radiusField);
   number("radiusmax", theme.radiusMax);
-  text("css", theme.cssFile);
+  if (const std::string* css = options.lookupPath("css")) theme.cssFile = *css;
   if (const std::string* value = options.lookup("legend")) theme.legend = readSwitch(line, "legend", *value);
 }
 
@@ -205,8 +205,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     line.exitStatus = help ? kExitSuccess : kExitUsage;
     return line;
   }
-  const std::string* shp = options.lookup("shp");
-  const std::string* svg = options.lookup("svg");
+  const std::string* shp = options.lookupPath("shp");
+  const std::string* svg = options.lookupPath("svg");
   const std::string* uom = options.lookup("uom");
   if (shp == nullptr || svg == nullptr) {
     line.exitStatus = kExitUsage;

@@ -1,19 +1,24 @@
 #include "app/OptionTable.h"
 
 #include <new>
+#include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 
 namespace quillmap {
 
 void OptionTable::parse(int argc, const char* const* argv) {
+  const std::vector<std::string> text = platform::argumentText(argc, argv);
   for (int i = 1; i < argc; ++i) {
     const char* equals = argv[i] ? platform::findEquals(argv[i]) : nullptr;
-    add(argv[i], equals ? equals + 1 : nullptr);
+    const std::string& utf8 = text[static_cast<std::size_t>(i)];
+    add(argv[i], equals ? equals + 1 : nullptr,
+        equals ? utf8.c_str() + utf8.find('=') + 1 : nullptr);
   }
 }
 
-bool OptionTable::add(const char* argument, const char* valueText) {
+bool OptionTable::add(const char* argument, const char* valueText, const char* text) {
   if (argument == nullptr) return false;
   const char* name = argument;
   if (name[0] == '-' && name[1] == '-') {
@@ -25,7 +30,8 @@ bool OptionTable::add(const char* argument, const char* valueText) {
     OptionEntry entry;
     if (valueText != nullptr) {
       entry.name.assign(name, static_cast<std::size_t>(valueText - 1 - name));
-      entry.value.emplace(valueText);
+      entry.value.emplace(text ? text : valueText);
+      entry.path.emplace(valueText);
     } else {
       entry.name.assign(name);
     }
@@ -54,6 +60,11 @@ const OptionEntry* OptionTable::find(const char* key) const {
 const std::string* OptionTable::lookup(const char* key) const {
   const OptionEntry* entry = find(key);
   return entry && entry->value ? &*entry->value : nullptr;
+}
+
+const std::string* OptionTable::lookupPath(const char* key) const {
+  const OptionEntry* entry = find(key);
+  return entry && entry->path ? &*entry->path : nullptr;
 }
 
 bool OptionTable::contains(const char* key) const { return find(key) != nullptr; }

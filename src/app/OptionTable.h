@@ -11,20 +11,27 @@ namespace quillmap {
 
 struct OptionEntry {
   std::string name;                  // may be empty
-  std::optional<std::string> value;  // absent without "=", may be empty
+  std::optional<std::string> value;  // absent without "=", may be empty; UTF-8
+  // The value as the system passed it, which is how a file is named (on
+  // Windows in the ANSI code page).
+  std::optional<std::string> path;
 };
 
 class OptionTable {
  public:
-  // Adds every argument after the program name.
+  // Adds every argument after the program name, each value also as the
+  // platform's text of it.
   void parse(int argc, const char* const* argv);
   // `valueText` is null or points just past the "=" inside `argument`. One
   // leading "-" or "/", or two leading dashes, are not part of the name.
-  bool add(const char* argument, const char* valueText);
+  // `text` is the value as UTF-8, when that differs from `valueText`.
+  bool add(const char* argument, const char* valueText, const char* text = nullptr);
 
   // The value of the first entry of that name, compared without case; null
   // when it has no value or no entry has that name.
   const std::string* lookup(const char* key) const;
+  // The same entry's value for a file name.
+  const std::string* lookupPath(const char* key) const;
   bool contains(const char* key) const;
 
   std::int32_t count() const { return count_; }

@@ -11,8 +11,8 @@ struct ShapeStyle {
   std::string strokeColor = "#000000";
   std::string fillColor = "none";
 
-  // "stroke:C;stroke-width:W;fill:F", with the colours widened byte by byte
-  // and escaped for an XML attribute.
+  // "stroke:C;stroke-width:W;fill:F", the colours (UTF-8) as wide text,
+  // escaped for an XML attribute.
   std::u16string styleText() const;
 };
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quillmap::platform {
 
@@ -134,6 +135,14 @@ void setFailedLine(const char* line, bool toStandardError);
 // instead of a bus error. (Windows does not let a file with a view shrink.)
 void guardView(const void* begin, std::uint64_t size, const char* path);
 void unguardView(const void* begin);
+
+// The arguments, the program's name first, as UTF-8 text for what they say
+// (file names are opened as the system passed them): on POSIX the arguments
+// themselves, which arrive as typed; on Windows those of the wide command
+// line, which hold what the ANSI code page has no character for, while
+// `argv` is this process's command line, else `argv` read in the ANSI code
+// page.
+std::vector<std::string> argumentText(int argc, const char* const* argv);
 
 // Narrow command-line text, in the encoding the system passes arguments in.
 // The first "=" that is a character of its own, or null.

@@ -478,6 +478,12 @@ void unguardView(const void* begin) {
   }
 }
 
+std::vector<std::string> argumentText(int argc, const char* const* argv) {
+  std::vector<std::string> text;
+  for (int i = 0; i < argc; ++i) text.emplace_back(argv[i] ? argv[i] : "");
+  return text;
+}
+
 // Arguments arrive as UTF-8 or another ASCII-compatible encoding, in which
 // no byte of a multibyte character is "=" or an ASCII letter.
 const char* findEquals(const char* text) { return std::strchr(text, '='); }

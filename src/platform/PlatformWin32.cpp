@@ -1,6 +1,8 @@
 #include "platform/Platform.h"
 
 #include <cstring>
+#include <cwchar>
+#include <memory>
 
 #include "text/Ascii.h"
 #include "text/Decoding.h"
@@ -12,6 +14,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <shellapi.h>
 
 namespace quillmap::platform {
 
@@ -371,7 +374,51 @@ void appendWide(std::string& out, const wchar_t* text, std::size_t count) {
   }
 }
 
+// Text in the ANSI code page, converted as the system makes the narrow
+// command line from the wide one.
+std::string ansiText(const wchar_t* text) {
+  const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), n, nullptr, nullptr);
+  out.resize(static_cast<std::size_t>(n - 1));
+  return out;
+}
+
+std::string utf8FromAnsi(const char* text) {
+  std::string out;
+  const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (n <= 1) return out;
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), n);
+  appendWide(out, wide.data(), static_cast<std::size_t>(n - 1));
+  return out;
+}
+
+struct FreeLocal {
+  void operator()(LPWSTR* p) const { LocalFree(p); }
+};
+
 }  // namespace
+
+std::vector<std::string> argumentText(int argc, const char* const* argv) {
+  int count = 0;
+  const std::unique_ptr<LPWSTR, FreeLocal> wide(CommandLineToArgvW(GetCommandLineW(), &count));
+  std::vector<std::string> text;
+  for (int i = 0; i < argc; ++i) {
+    const char* narrow = argv[i] ? argv[i] : "";
+    std::string utf8;
+    bool same = wide != nullptr && i < count && ansiText(wide.get()[i]) == narrow;
+    if (same) {
+      appendWide(utf8, wide.get()[i], std::wcslen(wide.get()[i]));
+      // A character the code page shows as "=" must not split name and value
+      // differently from the narrow argument.
+      same = (findEquals(narrow) != nullptr) == (utf8.find('=') != std::string::npos);
+    }
+    text.push_back(same ? std::move(utf8) : utf8FromAnsi(narrow));
+  }
+  return text;
+}
 
 CodePageConverter::CodePageConverter(std::uint32_t codePage) : codePage_(codePage) {
   if (IsValidCodePage(codePage) == 0) return;

@@ -60,9 +60,41 @@ void appendAscii(std::u16string& out, const char* text) {
   while (*text) out.push_back(static_cast<unsigned char>(*text++));
 }
 
+namespace {
+
+// The code point of the well-formed sequence of `length` bytes at `p`.
+char32_t decodeSequence(const std::uint8_t* p, std::size_t length) {
+  if (length == 1) return p[0];
+  char32_t c = p[0] & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) c = c << 6 | (p[i] & 0x3F);
+  return c;
+}
+
+void appendUnits(std::u16string& out, char32_t c) {
+  if (c < 0x10000) {
+    out.push_back(static_cast<char16_t>(c));
+  } else {
+    c -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+  }
+}
+
+}  // namespace
+
 void appendAttributeText(std::u16string& out, const std::string& text) {
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
+  const auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::uint8_t* end = p + text.size();
+  while (p != end) {
+    const std::uint8_t byte = *p;
+    if (byte >= 0x80) {
+      const std::size_t n = utf8SequenceLength(p, end);
+      const char32_t c = n == 0 ? kReplacement : decodeSequence(p, n);
+      appendUnits(out, c == 0xFFFE || c == 0xFFFF ? kReplacement : c);
+      p += n == 0 ? 1 : n;
+      continue;
+    }
+    ++p;
     switch (byte) {
       case '\'': appendAscii(out, "&#39;"); break;
       case '"': appendAscii(out, "&#34;"); break;

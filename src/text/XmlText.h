@@ -17,9 +17,7 @@ void appendXmlEscaped(std::string& out, std::string_view utf8);
 void appendAscii(std::u16string& out, const char* begin, const char* end);
 void appendAscii(std::u16string& out, const char* text);
 
-// Appends narrow text widened byte by byte, with the same character
-// references as above and the controls XML cannot carry as U+FFFD; bytes
-// from 0x80 up stay the units of their own value.
+// Appends UTF-8 text as UTF-16, escaped as appendXmlEscaped escapes it.
 void appendAttributeText(std::u16string& out, const std::string& text);
 
 }  // namespace quillmap::text

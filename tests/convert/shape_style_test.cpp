@@ -9,8 +9,8 @@
 namespace quillmap {
 namespace {
 
-// The style text is widened byte by byte; this narrows it back for
-// readable comparisons, failing on anything beyond one byte.
+// The style text narrowed for readable comparisons, failing on anything
+// beyond one byte.
 std::string narrow(const std::u16string& text) {
   std::string out;
   for (char16_t c : text) {
@@ -100,13 +100,33 @@ TEST(ShapeStyle, ColoursAreEscapedForTheAttribute) {
   }
 }
 
-TEST(ShapeStyle, BytesWidenToTheirOwnValue) {
-  ShapeStyle style;
-  style.fillColor = "caf\xE9\x80\xFF\x7F";
-  EXPECT_EQ(style.styleText(), u"stroke:#000000;stroke-width:1;fill:caf\u00E9\u0080\u00FF\u007F");
-  // Control characters XML cannot hold become U+FFFD.
-  style.fillColor = std::string("a\x01z\x1F", 4) + std::string(1, '\0');
-  EXPECT_EQ(style.styleText(), u"stroke:#000000;stroke-width:1;fill:a\uFFFDz\uFFFD\uFFFD");
+// The colours are UTF-8 text: each character once, whatever its length;
+// what is not UTF-8 or not an XML character becomes U+FFFD.
+TEST(ShapeStyle, ColoursAreDecodedAsUtf8) {
+  struct Case {
+    std::string colour;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"caf\xC3\xA9", u"caf\u00E9"},
+      {"\xC2\x80\xC3\xBF\x7F", u"\u0080\u00FF\u007F"},
+      {"\xE2\x82\xAC\xE8\x89\xB2", u"\u20AC\u8272"},
+      {"\xF0\x9F\x97\xBA!", u"\U0001F5FA!"},
+      // Latin-1 bytes, a cut sequence, an overlong form, a surrogate.
+      {"caf\xE9", u"caf\uFFFD"},
+      {"a\xC3", u"a\uFFFD"},
+      {"\xC0\xAFx", u"\uFFFD\uFFFDx"},
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+      {"\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD", u"\uFFFD\uFFFD\uFFFD"},
+      {std::string("a\x01z\x1F\0", 5), u"a\uFFFDz\uFFFD\uFFFD"},
+      {"\xC3\xA9'<", u"\u00E9&#39;&#60;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.colour);
+    ShapeStyle style;
+    style.fillColor = c.colour;
+    EXPECT_EQ(style.styleText(), u"stroke:#000000;stroke-width:1;fill:" + c.text);
+  }
 }
 
 TEST(ShapeStyle, LongTextIsWrittenWhole) {
