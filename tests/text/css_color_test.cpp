@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace quillmap::text {
 namespace {
@@ -36,14 +38,29 @@ TEST(CssColor, RefusesWhatIsNotOneColour) {
   }
 }
 
-// Whatever is accepted can go between quotes and into a style rule as it is.
+// Whatever is accepted can go between quotes and into a style rule as it
+// is: it holds only the characters the header promises, whatever surrounds
+// or follows a colour.
 TEST(CssColor, AcceptedValuesHoldNoMarkupOrQuotes) {
-  for (const char* value : {"rgb(1,2,3)'", "rgb(1,2,3)\"", "hsl(1,2%,3%)>", "#fff&", "red;", "blue}",
-                            "rgb(1,2,3)]]>", "rgb(\"1\",2,3)"}) {
-    SCOPED_TRACE(value);
-    auto color = cssColorValue(value);
+  struct Case {
+    std::string text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"rgb(1,2,3)", true}, {" rgb( 1 , 2 , 3 ) ", true}, {"\thsl(1 2% 3% / .5)\n", true},
+      {"#fff", true}, {"\f#A1B2C3D4\r", true}, {"RebeccaPurple", true}, {"rgba(1e2,+2,-3,50%)", true},
+      {"rgb(1,2,3)'", false}, {"rgb(1,2,3)\"", false}, {"hsl(1,2%,3%)>", false}, {"#fff&", false},
+      {"red;", false}, {"blue}", false}, {"rgb(1,2,3)]]>", false}, {"rgb(\"1\",2,3)", false},
+      {"'red'", false}, {"<red>", false}, {"rgb(1,2,3);fill:red", false}, {"rgb(1{,2,3)", false},
+  };
+  const std::string_view allowed =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 \t\n\r\f#(),./%+-";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<std::string_view> color = cssColorValue(c.text);
+    ASSERT_EQ(color.has_value(), c.accepted);
     if (color) {
-      EXPECT_EQ(color->find_first_of("'\"<>&;{}[]"), std::string_view::npos);
+      EXPECT_EQ(color->find_first_not_of(allowed), std::string_view::npos);
     }
   }
 }
