@@ -422,14 +422,13 @@ TEST_F(DriverTest, ColoursReachTheStyleText) {
   EXPECT_EQ(styleOf(convertWith({"-strokecolor=", "-fillcolor=", "-strokewidth=0.5"})),
             "stroke:;stroke-width:0.5;fill:");
   EXPECT_EQ(styleOf(convertWith({"-fillcolor=a'b"})), "stroke:#000000;stroke-width:1;fill:a&#39;b");
-  // A letter beyond ASCII, in the encoding arguments come in (the ANSI code
-  // page on Windows), is its UTF-8 in the document, once.
-#ifdef _WIN32
-  const char* const cafe = "-fillcolor=caf\xE9";
-#else
-  const char* const cafe = "-fillcolor=caf\xC3\xA9";
+#ifndef _WIN32
+  // A letter beyond ASCII is its UTF-8 in the document, once. (Windows reads
+  // a made-up command line in the ANSI code page; the text options test runs
+  // the program itself.)
+  EXPECT_EQ(styleOf(convertWith({"-fillcolor=caf\xC3\xA9"})),
+            "stroke:#000000;stroke-width:1;fill:caf\xC3\xA9");
 #endif
-  EXPECT_EQ(styleOf(convertWith({cafe})), "stroke:#000000;stroke-width:1;fill:caf\xC3\xA9");
   // No fixed buffer cuts a long style text short.
   const std::string longColour(5000, 'x');
   EXPECT_EQ(styleOf(convertWith({"-strokecolor=" + longColour})),

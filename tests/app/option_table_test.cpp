@@ -6,6 +6,16 @@
 
 #include "app/OptionTable.h"
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace quillmap {
 namespace {
 
@@ -49,7 +59,6 @@ TEST(OptionTable, StoresEachArgumentAsNameAndValue) {
       {"-", "", std::nullopt},
       {"", "", std::nullopt},
       {"-Shp=C:\\Maps Old\\Roads", "Shp", "C:\\Maps Old\\Roads"},  // copied as typed
-      {"-fillcolor=\xC3\xA9t\xC3\xA9", "fillcolor", "\xC3\xA9t\xC3\xA9"},
   };
   for (const StoredCase& c : cases) {
     SCOPED_TRACE(c.argument);
@@ -57,7 +66,24 @@ TEST(OptionTable, StoresEachArgumentAsNameAndValue) {
     ASSERT_EQ(table.count(), 1);
     EXPECT_EQ(table.entry(0).name, c.name);
     EXPECT_EQ(table.entry(0).value, c.value);
+    EXPECT_EQ(table.entry(0).path, c.value);
   }
+}
+
+// The value is the argument's text as UTF-8; the path keeps the bytes the
+// system passed, by which files are opened.
+TEST(OptionTable, ValueAsTextPathAsPassed) {
+#ifdef _WIN32
+  // Arguments come in the ANSI code page.
+  if (GetACP() != 1252) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 1252";
+  const std::string value = "\xE9t\xE9";
+#else
+  const std::string value = "\xC3\xA9t\xC3\xA9";
+#endif
+  OptionTable table = parsed({("-fillcolor=" + value).c_str()});
+  ASSERT_NE(table.lookup("fillcolor"), nullptr);
+  EXPECT_EQ(*table.lookup("fillcolor"), "\xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(*table.lookupPath("FillColor"), value);
 }
 
 TEST(OptionTable, LookupAndContains) {
