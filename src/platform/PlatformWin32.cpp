@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <cwchar>
-#include <memory>
 
 #include "text/Ascii.h"
 #include "text/Decoding.h"
@@ -14,7 +13,6 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-#include <shellapi.h>
 
 namespace quillmap::platform {
 
@@ -395,22 +393,44 @@ std::string utf8FromAnsi(const char* text) {
   return out;
 }
 
-struct FreeLocal {
-  void operator()(LPWSTR* p) const { LocalFree(p); }
+struct StartupInfo {
+  int newMode;
 };
+
+extern "C" __declspec(dllimport) int __cdecl __wgetmainargs(int* argc, wchar_t*** argv,
+                                                            wchar_t*** environment, int expand,
+                                                            StartupInfo* info);
+
+struct WideArguments {
+  int count = 0;
+  wchar_t** values = nullptr;
+};
+
+// The C library's wide arguments, split by the rules that split the narrow
+// ones, so that they stand at the same places. Read once: the library keeps
+// them.
+const WideArguments& wideArguments() {
+  static const WideArguments arguments = [] {
+    WideArguments wide;
+    wchar_t** environment = nullptr;
+    StartupInfo info{0};
+    if (__wgetmainargs(&wide.count, &wide.values, &environment, 0, &info) != 0) wide = {};
+    return wide;
+  }();
+  return arguments;
+}
 
 }  // namespace
 
 std::vector<std::string> argumentText(int argc, const char* const* argv) {
-  int count = 0;
-  const std::unique_ptr<LPWSTR, FreeLocal> wide(CommandLineToArgvW(GetCommandLineW(), &count));
+  const WideArguments& wide = wideArguments();
   std::vector<std::string> text;
   for (int i = 0; i < argc; ++i) {
     const char* narrow = argv[i] ? argv[i] : "";
     std::string utf8;
-    bool same = wide != nullptr && i < count && ansiText(wide.get()[i]) == narrow;
+    bool same = i < wide.count && wide.values[i] != nullptr && ansiText(wide.values[i]) == narrow;
     if (same) {
-      appendWide(utf8, wide.get()[i], std::wcslen(wide.get()[i]));
+      appendWide(utf8, wide.values[i], std::wcslen(wide.values[i]));
       // A character the code page shows as "=" must not split name and value
       // differently from the narrow argument.
       same = (findEquals(narrow) != nullptr) == (utf8.find('=') != std::string::npos);
