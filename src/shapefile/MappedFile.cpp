@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+#include "text/Ascii.h"
+
 namespace quillmap {
 
 namespace {
@@ -137,7 +139,7 @@ void MappedFile::close() {
 }
 
 std::string openFailure(const std::string& path, platform::ErrorCode code, const char* what) {
-  std::string text = std::string("cannot open ") + what + "'" + path + "': ";
+  std::string text = std::string("cannot open ") + what + text::quoted(path) + ": ";
   if (code == platform::kNotRegularFileError) {
     if (const char* kind = platform::nonRegularKind(path.c_str())) {
       return text + "it is " + std::string(kind) + ", not a regular file";
