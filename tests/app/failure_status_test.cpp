@@ -66,6 +66,12 @@ TEST(FailureStatus, EachLayersFailureIsOneReasonAndTheFailedStatus) {
 
   const std::string svg = at("out.svg");
   const std::string missing = platform::errorText(platform::kFileNotFoundError);
+#ifdef _WIN32
+  // A file in a folder that is not there is a missing path to Windows.
+  const std::string missingFolder = platform::errorText(3);  // ERROR_PATH_NOT_FOUND
+#else
+  const std::string missingFolder = missing;
+#endif
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
@@ -92,7 +98,7 @@ TEST(FailureStatus, EachLayersFailureIsOneReasonAndTheFailedStatus) {
        "quillmap: cannot open the stylesheet '" + at("none.css") + "': " + missing + "\n"},
       {"an output folder that is not there",
        {"-shp=" + at("map"), "-svg=" + at("none/out.svg")},
-       "quillmap: cannot create '" + at("none/out.svg") + "': " + missing + "\n"},
+       "quillmap: cannot create '" + at("none/out.svg") + "': " + missingFolder + "\n"},
       {"the index's warning follows the reason",
        {"-shp=" + at("gap"), "-svg=" + svg, "-proj=mercator", "-idfield=NOPE"},
        "quillmap: '" + at("gap.dbf") + "': -idfield: the table has no field \"NOPE\"; its fields are NAME\n"
