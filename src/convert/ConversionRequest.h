@@ -15,10 +15,14 @@
 
 namespace quillmap {
 
+// The most threads a run takes, asked for or not.
+inline constexpr unsigned kMaxThreads = 64;
+
 // How the conversion is run; the document is the same whatever is chosen.
 struct RunSettings {
   // The threads the records are converted on; 0 for the default, the
-  // processors the program may run on (one for a small input).
+  // processors the program may run on (one for a small input); at most
+  // kMaxThreads.
   unsigned threads = 0;
 };
 

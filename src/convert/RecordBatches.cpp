@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "convert/ConversionRequest.h"
 #include "platform/Platform.h"
 
 namespace quillmap {

@@ -21,8 +21,6 @@
 
 namespace quillmap {
 
-// The most threads a run takes, asked for or not.
-inline constexpr unsigned kMaxThreads = 64;
 // The most threads the default takes.
 inline constexpr unsigned kMaxDefaultThreads = 16;
 // An input smaller than this stays on one thread by default: starting

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace quillmap {
@@ -26,7 +27,12 @@ struct NumberClasses {
 
   int classCount() const { return static_cast<int>(thresholds.size()) + 1; }
   int classOf(double value) const;
+  bool operator==(const NumberClasses&) const = default;
 };
+
+// How numbers are cut into classes: by a method, or at thresholds given by
+// hand.
+using Breaks = std::variant<BreakMethod, NumberClasses>;
 
 // The classes of `values` (any order; values that are not finite are left
 // out) by `method` into at most `classes` classes. Fewer come out where

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace quillmap {
@@ -42,5 +43,8 @@ bool paletteRepeats(const PaletteScheme& scheme, int classes);
 // rgb(…) and hsl(…) belong to the colour). None when any item is not a
 // colour; `bad` then holds that item.
 std::optional<std::vector<std::string>> parseColorList(std::string_view text, std::string* bad = nullptr);
+
+// The colours of the classes: a scheme (never null), or colours by hand.
+using Palette = std::variant<const PaletteScheme*, std::vector<std::string>>;
 
 }  // namespace quillmap

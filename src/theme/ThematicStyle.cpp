@@ -94,20 +94,36 @@ std::string ThemeOptions::problem() const {
     return "-classes must be a whole number from " + std::to_string(kMinClasses) + " to " +
            std::to_string(kMaxClasses);
   }
-  if (!palette.empty()) {
-    std::string bad;
-    if (palette.find_first_of("#(,") != std::string::npos) {
-      if (!parseColorList(palette, &bad)) return "-palette: '" + bad + "' is not a CSS colour";
-    } else if (!findPalette(palette)) {
-      return "-palette=" + palette + ": no such palette; the ColorBrewer schemes are " + paletteNames() +
-             ", or give colours by hand (-palette=#ffffb2,#fd8d3c,#bd0026)";
-    }
-  }
-  if (!breaks.empty() && breaks != "quantile" && breaks != "equal" && breaks != "natural") {
-    std::string reason;
-    if (!parseBreakList(breaks, &reason)) return "-breaks=" + breaks + ": " + reason + " (or quantile, equal, natural)";
-  }
   return {};
+}
+
+std::optional<Palette> ThemeOptions::readPalette(std::string_view text, std::string& why) {
+  if (text.find_first_of("#(,") != std::string_view::npos) {
+    std::string bad;
+    std::optional<std::vector<std::string>> colors = parseColorList(text, &bad);
+    if (!colors) {
+      why = "-palette: '" + bad + "' is not a CSS colour";
+      return std::nullopt;
+    }
+    return Palette(std::move(*colors));
+  }
+  if (const PaletteScheme* scheme = findPalette(text)) return Palette(scheme);
+  why = "-palette=" + std::string(text) + ": no such palette; the ColorBrewer schemes are " + paletteNames() +
+        ", or give colours by hand (-palette=#ffffb2,#fd8d3c,#bd0026)";
+  return std::nullopt;
+}
+
+std::optional<Breaks> ThemeOptions::readBreaks(std::string_view text, std::string& why) {
+  if (text == "quantile") return BreakMethod::Quantile;
+  if (text == "equal") return BreakMethod::EqualInterval;
+  if (text == "natural") return BreakMethod::Natural;
+  std::string reason;
+  std::optional<NumberClasses> classes = parseBreakList(text, &reason);
+  if (!classes) {
+    why = "-breaks=" + std::string(text) + ": " + reason + " (or quantile, equal, natural)";
+    return std::nullopt;
+  }
+  return Breaks(std::move(*classes));
 }
 
 std::string_view ThematicStyle::ColorColumn::at(std::uint64_t row) const {
@@ -194,78 +210,29 @@ std::optional<ThematicStyle> ThematicStyle::prepare(const ThemeOptions& options,
 bool ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& table, std::size_t field,
                              std::vector<std::string>& warnings, std::string& why) {
   const bool numbers = table.fields()[field].type == FieldType::Number;
-  const std::uint64_t rows = table.rowCount();
-  classOfRow_.assign(static_cast<std::size_t>(rows), kNoData);
+  classOfRow_.assign(static_cast<std::size_t>(table.rowCount()), kNoData);
+  const Palette palette =
+      options.palette.value_or(&defaultPalette(numbers ? PaletteKind::Sequential : PaletteKind::Qualitative));
+  const std::vector<std::string>* handColors = std::get_if<std::vector<std::string>>(&palette);
 
-  // The colours: a scheme by name or a list by hand.
-  // The colours: a scheme by name or a list by hand (both checked by
-  // problem()).
-  std::optional<std::vector<std::string>> handColors;
-  const PaletteScheme* scheme = nullptr;
-  if (options.palette.find_first_of("#(,") != std::string::npos) {
-    handColors = parseColorList(options.palette);
-  } else {
-    scheme = options.palette.empty()
-                 ? &defaultPalette(numbers ? PaletteKind::Sequential : PaletteKind::Qualitative)
-                 : findPalette(options.palette);
-  }
-  if (!handColors && !scheme) return false;
-
-  int classCount = 0;
   std::vector<std::string> labels;
+  int classCount = 0;
   if (numbers) {
-    const platform::FilledVector<double> rowValue = readNumbers(table, field, threads_);
-    std::vector<double> values;
-    values.reserve(rowValue.size());
-    for (double value : rowValue) {
-      if (!std::isnan(value)) values.push_back(value);
+    int asked = 5;
+    if (options.classes) {
+      asked = static_cast<int>(*options.classes);
+    } else if (handColors) {
+      asked = std::clamp(static_cast<int>(handColors->size()), kMinClasses, kMaxClasses);
     }
-    // Sorted once, for the breaks and the labels, -0 before 0.
-    algo::parallelRadixSort(values, algo::orderedBits, threads_, algo::kSortedPerThread);
-    NumberClasses classes;
-    const std::string& breaks = options.breaks;
-    const bool byHand = !breaks.empty() && breaks != "quantile" && breaks != "equal" && breaks != "natural";
-    if (byHand) {
-      std::optional<NumberClasses> given = parseBreakList(breaks);
-      if (!given) return false;
-      classes = *given;
-      if (options.classes && static_cast<int>(*options.classes) != classes.classCount()) {
-        warnings.push_back("-classes is left aside: -breaks gives " + std::to_string(classes.classCount()) +
-                           " classes");
-      }
-    } else {
-      int asked = 5;
-      if (options.classes) {
-        asked = static_cast<int>(*options.classes);
-      } else if (handColors) {
-        asked = std::clamp(static_cast<int>(handColors->size()), kMinClasses, kMaxClasses);
-      }
-      const BreakMethod method = breaks == "equal"     ? BreakMethod::EqualInterval
-                                 : breaks == "natural" ? BreakMethod::Natural
-                                                       : BreakMethod::Quantile;
-      classes = classesOfSorted(values, method, asked, threads_);
-      if (classes.classCount() < asked && !values.empty()) {
-        warnings.push_back("-fillby=" + options.fillBy + ": " + std::to_string(classes.classCount()) +
-                           (classes.classCount() == 1 ? " class" : " classes") + ", not " +
-                           std::to_string(asked) + ": the values do not make more");
-      }
-    }
-    platform::forEachRange(threads_, rowValue.size(), platform::kRowsPerThread, [&](std::size_t, std::size_t begin, std::size_t end) {
-      for (std::size_t row = begin; row < end; ++row) {
-        const double value = rowValue[row];
-        if (!std::isnan(value)) classOfRow_[row] = static_cast<std::int16_t>(classes.classOf(value));
-      }
-    });
-    classCount = classes.classCount();
-    if (!values.empty()) labels = rangeLabels(classes, values);
+    classCount = classifyNumbers(options, table, field, asked, labels, warnings);
   } else {
-    if (options.classes || !options.breaks.empty()) {
+    if (options.classes || options.breaks) {
       warnings.push_back("-classes and -breaks are left aside: -fillby=" + options.fillBy +
                          " is not a number field, so each value is a class");
     }
     CategoryClasses categories;
     std::string value;
-    for (std::uint64_t row = 0; row < rows; ++row) {
+    for (std::uint64_t row = 0; row < table.rowCount(); ++row) {
       value.clear();
       if (table.appendValue(value, row, field)) {
         const int index = categories.add(value);
@@ -292,10 +259,11 @@ bool ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
     }
     colors_.resize(static_cast<std::size_t>(classCount));
   } else {
-    colors_ = paletteColors(*scheme, classCount);
-    if (paletteRepeats(*scheme, classCount)) {
+    const PaletteScheme& scheme = *std::get<const PaletteScheme*>(palette);
+    colors_ = paletteColors(scheme, classCount);
+    if (paletteRepeats(scheme, classCount)) {
       warnings.push_back("-fillby=" + options.fillBy + ": " + std::to_string(classCount) + " values for the " +
-                         std::to_string(scheme->maxClasses()) + " colours of " + std::string(scheme->name) +
+                         std::to_string(scheme.maxClasses()) + " colours of " + std::string(scheme.name) +
                          "; the colours repeat");
     }
   }
@@ -308,6 +276,43 @@ bool ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
     if (anyNoData_) legend_.swatches.push_back({std::string(kNoDataToken), "no data"});
   }
   return true;
+}
+
+int ThematicStyle::classifyNumbers(const ThemeOptions& options, const AttributeTable& table, std::size_t field,
+                                   int asked, std::vector<std::string>& labels,
+                                   std::vector<std::string>& warnings) {
+  const platform::FilledVector<double> rowValue = readNumbers(table, field, threads_);
+  std::vector<double> values;
+  values.reserve(rowValue.size());
+  for (double value : rowValue) {
+    if (!std::isnan(value)) values.push_back(value);
+  }
+  // Sorted once, for the breaks and the labels, -0 before 0.
+  algo::parallelRadixSort(values, algo::orderedBits, threads_, algo::kSortedPerThread);
+  NumberClasses classes;
+  const Breaks breaks = options.breaks.value_or(BreakMethod::Quantile);
+  if (const NumberClasses* given = std::get_if<NumberClasses>(&breaks)) {
+    classes = *given;
+    if (options.classes && static_cast<int>(*options.classes) != classes.classCount()) {
+      warnings.push_back("-classes is left aside: -breaks gives " + std::to_string(classes.classCount()) +
+                         " classes");
+    }
+  } else {
+    classes = classesOfSorted(values, std::get<BreakMethod>(breaks), asked, threads_);
+    if (classes.classCount() < asked && !values.empty()) {
+      warnings.push_back("-fillby=" + options.fillBy + ": " + std::to_string(classes.classCount()) +
+                         (classes.classCount() == 1 ? " class" : " classes") + ", not " +
+                         std::to_string(asked) + ": the values do not make more");
+    }
+  }
+  platform::forEachRange(threads_, rowValue.size(), platform::kRowsPerThread, [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t row = begin; row < end; ++row) {
+      const double value = rowValue[row];
+      if (!std::isnan(value)) classOfRow_[row] = static_cast<std::int16_t>(classes.classOf(value));
+    }
+  });
+  if (!values.empty()) labels = rangeLabels(classes, values);
+  return classes.classCount();
 }
 
 void ThematicStyle::sizeCircles(const ThemeOptions& options, const AttributeTable& table, std::size_t field,

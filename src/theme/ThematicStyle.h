@@ -17,6 +17,7 @@
 #include "theme/Classification.h"
 #include "theme/ElementTheme.h"
 #include "theme/Legend.h"
+#include "theme/Palette.h"
 
 namespace quillmap {
 
@@ -26,8 +27,8 @@ struct ThemeOptions {
   std::string strokeField;  // -strokefield
   std::string fillBy;       // -fillby: classes from the field
   std::optional<double> classes;  // -classes
-  std::string breaks;       // -breaks: quantile (default), equal, natural or "10,20,50"
-  std::string palette;      // -palette: a scheme name or "#hex,#hex,…"
+  std::optional<Breaks> breaks;    // -breaks: quantiles when not given
+  std::optional<Palette> palette;  // -palette: the field kind's scheme when not given
   bool reverse = false;     // -reverse
   std::optional<double> radius;     // -radius
   std::string radiusField;  // -radiusfield
@@ -40,8 +41,14 @@ struct ThemeOptions {
   }
   bool wanted() const { return needsTable() || radius || !cssFile.empty() || legend; }
   // Why the options cannot be met whatever the table holds (a radius
-  // below 0, an unknown palette, a bad break list), or empty.
+  // below 0, a class count out of range), or empty.
   std::string problem() const;
+
+  // The -palette and -breaks texts as classify uses them: "YlOrRd" or
+  // "#hex,#hex,…"; quantile, equal, natural or "10,20,50". None, with the
+  // reason in `why`, for a value that no table could meet.
+  static std::optional<Palette> readPalette(std::string_view text, std::string& why);
+  static std::optional<Breaks> readBreaks(std::string_view text, std::string& why);
 };
 
 class ThematicStyle {
@@ -86,6 +93,10 @@ class ThematicStyle {
   ThematicStyle() = default;
   bool classify(const ThemeOptions& options, const AttributeTable& table, std::size_t field,
                 std::vector<std::string>& warnings, std::string& why);
+  // Classes of a number field into at most `asked` (unless the breaks are
+  // given); returns their count and the labels of the classes.
+  int classifyNumbers(const ThemeOptions& options, const AttributeTable& table, std::size_t field, int asked,
+                      std::vector<std::string>& labels, std::vector<std::string>& warnings);
   void sizeCircles(const ThemeOptions& options, const AttributeTable& table, std::size_t field,
                    std::vector<std::string>& warnings);
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/CommandLine.h"
@@ -26,8 +27,9 @@ TEST(ThemeCommandLine, EveryOptionReachesTheRequest) {
   EXPECT_EQ(t.strokeField, "EDGE");
   EXPECT_EQ(t.fillBy, "BIR74");
   EXPECT_EQ(t.classes, 7);
-  EXPECT_EQ(t.breaks, "10,20,50");
-  EXPECT_EQ(t.palette, "#fff,#000");
+  ASSERT_TRUE(t.breaks && std::holds_alternative<NumberClasses>(*t.breaks));
+  EXPECT_EQ(std::get<NumberClasses>(*t.breaks).thresholds, (std::vector<double>{10, 20, 50}));
+  EXPECT_EQ(t.palette, Palette(std::vector<std::string>{"#fff", "#000"}));
   EXPECT_TRUE(t.reverse);
   EXPECT_EQ(t.radius, 2.5);
   EXPECT_EQ(t.radiusField, "POP");
@@ -48,6 +50,9 @@ TEST(ThemeCommandLine, DefaultsAndSwitches) {
   EXPECT_TRUE(line.request.theme.legend);  // on/off words are switches too
   EXPECT_EQ(line.warnings.size(), 1u);
   EXPECT_TRUE(parseTheme({"-radius=3"}).request.theme.wanted());
+  // An empty palette or break list is none at all.
+  const ThemeOptions empty = parseTheme({"-palette=", "-breaks="}).request.theme;
+  EXPECT_FALSE(empty.palette || empty.breaks);
   EXPECT_FALSE(parseTheme({"-radius=3"}).request.theme.needsTable());
 }
 
@@ -61,6 +66,13 @@ TEST(ThemeCommandLine, ValuesNoTableCouldMeetAreUsageErrors) {
       {{"-fillby=A", "-palette=Rainbow"}, "-palette=Rainbow: no such palette; the ColorBrewer schemes are YlGn,"},
       {{"-fillby=A", "-palette=#fff,#12"}, "-palette: '#12' is not a CSS colour"},
       {{"-fillby=A", "-breaks=jenks"}, "-breaks=jenks: 'jenks' is not a number (or quantile, equal, natural)"},
+      {{"-fillby=A", "-breaks=Natural"}, "-breaks=Natural: 'Natural' is not a number"},
+      {{"-fillby=A", "-breaks=10,5"}, "-breaks=10,5: the breaks must increase (or quantile, equal, natural)"},
+      // Of two values that cannot be used, the one checked first is reported.
+      {{"-breaks=x", "-palette=x", "-radius=-1", "-proj=x"}, "-proj=x: unknown projection"},
+      {{"-breaks=x", "-palette=x", "-classes=1", "-radius=-1"}, "-radius must be"},
+      {{"-breaks=x", "-palette=x", "-classes=1"}, "-classes must be"},
+      {{"-breaks=x", "-palette=x"}, "-palette=x: no such palette"},
       {{"-radius=-1"}, "-radius must be a number of pixels, 0 or more"},
       {{"-radiusfield=P", "-radiusmax=0"}, "-radiusmax must be a number of pixels above 0"},
   };
@@ -70,7 +82,10 @@ TEST(ThemeCommandLine, ValuesNoTableCouldMeetAreUsageErrors) {
     EXPECT_EQ(line.exitStatus, 2);
     EXPECT_EQ(line.error.rfind(c.error, 0), 0u) << line.error;
   }
-  EXPECT_TRUE(parseTheme({"-fillby=A", "-breaks=natural", "-palette=rdbu", "-classes=12"}).error.empty());
+  CommandLine named = parseTheme({"-fillby=A", "-breaks=natural", "-palette=rdbu", "-classes=12"});
+  EXPECT_TRUE(named.error.empty());
+  EXPECT_EQ(named.request.theme.breaks, Breaks(BreakMethod::Natural));
+  EXPECT_EQ(named.request.theme.palette, Palette(findPalette("RdBu")));
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST(ThematicConversion, AChoroplethPutsEachRecordInItsClass) {
   shapes.poly(5, {square(200, 0)});  // a record without a row
   ThemeOptions theme;
   theme.fillBy = "rate";
-  theme.breaks = "natural";
+  theme.breaks = BreakMethod::Natural;
   theme.classes = 2;
   Result r = convert(shapes, &table, theme);
   ASSERT_TRUE(r.ok) << r.err;
@@ -82,7 +82,7 @@ TEST(ThematicConversion, CategoriesLegendAndAGrownDocument) {
   ThemeOptions theme;
   theme.fillBy = "USE";
   theme.legend = true;
-  theme.palette = "Dark2";
+  theme.palette = findPalette("Dark2");
   theme.reverse = true;
   Result plain = convert(shapes, nullptr, {});
   Result r = convert(shapes, &table, theme);
@@ -223,17 +223,13 @@ TEST(ThematicConversion, OptionsThatCannotBeMetFail) {
     t.fillBy = field;
     return t;
   };
-  ThemeOptions badPalette = by("RATE"), badBreaks = by("RATE"), badClasses = by("RATE"), badRadius = by("RATE");
-  badPalette.palette = "Rainbow";
-  badBreaks.breaks = "10,5";
+  ThemeOptions badClasses = by("RATE"), badRadius = by("RATE");
   badClasses.classes = 13;
   badRadius.radius = -1;
   ThemeOptions radiusText;
   radiusText.radiusField = "NAME";
   const Case cases[] = {
       {by("NOPE"), "-fillby=NOPE: the table has no such field; its fields are RATE, NAME"},
-      {badPalette, "-palette=Rainbow: no such palette; the ColorBrewer schemes are YlGn, YlGnBu"},
-      {badBreaks, "-breaks=10,5: the breaks must increase"},
       {badClasses, "-classes must be a whole number from 2 to 12"},
       {badRadius, "-radius must be a number of pixels, 0 or more"},
   };

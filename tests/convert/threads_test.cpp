@@ -238,7 +238,7 @@ TEST(Threads, ProportionalCirclesAndAttributesOfManyRecords) {
   }
   const std::vector<std::uint8_t> shp = b.bytes();
   const std::vector<std::uint8_t> dbf = table.bytes();
-  auto run = [&](unsigned threads, const std::string& breaks) {
+  auto run = [&](unsigned threads, BreakMethod breaks) {
     ConversionRequest request = testing::requestFor({});
     request.run.threads = threads;
     request.theme.radiusField = "V";
@@ -249,14 +249,14 @@ TEST(Threads, ProportionalCirclesAndAttributesOfManyRecords) {
     request.attributes.dataFields = {"*"};
     return testing::convertInputs(testing::inputsOf(shp, dbf), request);
   };
-  for (const char* breaks : {"quantile", "natural"}) {
+  for (BreakMethod breaks : {BreakMethod::Quantile, BreakMethod::Natural}) {
     const testing::Converted one = run(1, breaks);
     ASSERT_TRUE(one.ok) << one.err;
     ASSERT_NE(one.err.find("repeat the id"), std::string::npos) << one.err;
     for (unsigned threads : {2u, 3u, 16u}) {
       const testing::Converted many = run(threads, breaks);
-      EXPECT_TRUE(many.document == one.document) << breaks << ", " << threads << " threads";
-      EXPECT_EQ(many.err, one.err) << breaks << ", " << threads << " threads";
+      EXPECT_TRUE(many.document == one.document) << static_cast<int>(breaks) << ", " << threads << " threads";
+      EXPECT_EQ(many.err, one.err) << static_cast<int>(breaks) << ", " << threads << " threads";
     }
   }
 }
