@@ -357,7 +357,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   for (OptionStep step : {Input, Style, Theme, Threads, Size, Fields}) reader.read(step);
   checkAttributeOptions(line);
   reader.read(Map);
-  if (!reader.failed()) reader.fail(line.request.theme.problem());
+  if (std::string problem = line.request.theme.problem(); !problem.empty()) reader.fail(std::move(problem));
   reader.read(Classes);
   if (reader.failed()) {
     line.action = CommandLine::Action::ShowUsage;
