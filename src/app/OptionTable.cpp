@@ -18,14 +18,16 @@ void OptionTable::parse(int argc, const char* const* argv) {
   }
 }
 
+const char* optionNameStart(const char* argument) {
+  // --width, as GNU programs take it
+  if (argument[0] == '-' && argument[1] == '-') return argument + 2;
+  if (*argument == '-' || *argument == '/') return argument + 1;
+  return argument;
+}
+
 bool OptionTable::add(const char* argument, const char* valueText, const char* text) {
   if (argument == nullptr) return false;
-  const char* name = argument;
-  if (name[0] == '-' && name[1] == '-') {
-    name += 2;  // --width, as GNU programs take it
-  } else if (*name == '-' || *name == '/') {
-    ++name;
-  }
+  const char* name = optionNameStart(argument);
   try {
     OptionEntry entry;
     if (valueText != nullptr) {

@@ -17,6 +17,10 @@ struct OptionEntry {
   std::optional<std::string> path;
 };
 
+// Where an argument's name begins: past one leading "-" or "/", or two
+// leading dashes. It ends at the first "=" (platform::findEquals).
+const char* optionNameStart(const char* argument);
+
 class OptionTable {
  public:
   // Adds every argument after the program name, each value also as the

@@ -4,7 +4,9 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "app/ArgumentFiles.h"
 #include "app/CommandLine.h"
 #include "app/KnownOptions.h"
 #include "app/ProgressLine.h"
@@ -102,6 +104,19 @@ int run(const ConversionRequest& request, std::ostream& out, std::ostream& err,
 
 int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                Terminals terminals) try {
+  // Without a recipe the arguments go to the parser as they came.
+  std::vector<const char*> expanded;
+  ArgumentList recipes;
+  if (namesArgumentFiles(argc, argv)) {
+    recipes = expandArgumentFiles(argc, argv, readRecipeFile);
+    if (!recipes.error.empty()) {
+      err << "quillmap: " << recipes.error << '\n' << std::flush;
+      return kExitUsage;
+    }
+    for (const std::string& argument : recipes.arguments) expanded.push_back(argument.c_str());
+    argc = static_cast<int>(expanded.size());
+    argv = expanded.data();
+  }
   const CommandLine line = parseCommandLine(argc, argv);
   if (!line.error.empty()) {
     err << "quillmap: " << line.error << '\n' << std::flush;

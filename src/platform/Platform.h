@@ -149,6 +149,13 @@ std::vector<std::string> argumentText(int argc, const char* const* argv);
 const char* findEquals(const char* text);
 // Names equal character by character, letters compared without case.
 bool namesEqual(const char* a, const char* b);
+// A path that no folder may be put in front of: one beginning with "/"; on
+// Windows also with "\" or a drive letter and ":" ("C:x" is the drive's own
+// current folder).
+bool isAbsolutePath(const char* path);
+// The length of the folder part of a path, its last separator included: "/";
+// on Windows also "\" and a drive's ":". 0 when the path names no folder.
+std::size_t folderLength(const char* path);
 
 // Text in a double-byte code page (932, 936, 949, 950) to UTF-8 through
 // the system's converter (iconv, MultiByteToWideChar). One thread at a time

@@ -490,6 +490,13 @@ const char* findEquals(const char* text) { return std::strchr(text, '='); }
 
 bool namesEqual(const char* a, const char* b) { return text::equalsIgnoringCase(a, b); }
 
+bool isAbsolutePath(const char* path) { return path[0] == '/'; }
+
+std::size_t folderLength(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? static_cast<std::size_t>(slash - path) + 1 : 0;
+}
+
 namespace {
 
 iconv_t converter(void* state) { return static_cast<iconv_t>(state); }

@@ -354,6 +354,22 @@ bool namesEqual(const char* a, const char* b) {
   }
 }
 
+bool isAbsolutePath(const char* path) {
+  const char c = path[0];
+  const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return c == '/' || c == '\\' || (letter && path[1] == ':');
+}
+
+// A "\" may be the second byte of a double-byte character: walk by
+// characters.
+std::size_t folderLength(const char* path) {
+  std::size_t length = isAbsolutePath(path) && path[0] != '/' && path[0] != '\\' ? 2 : 0;
+  for (const char* p = path; *p != '\0'; p += charLength(p)) {
+    if (*p == '/' || *p == '\\') length = static_cast<std::size_t>(p - path) + 1;
+  }
+  return length;
+}
+
 namespace {
 
 std::wstring& wideBuffer(void* state) { return *static_cast<std::wstring*>(state); }

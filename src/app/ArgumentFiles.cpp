@@ -1,0 +1,175 @@
+#include "app/ArgumentFiles.h"
+
+#include <string_view>
+
+#include "app/OptionTable.h"
+#include "shapefile/MappedFile.h"
+
+namespace quillmap {
+
+namespace {
+
+// The options whose value is a file name.
+constexpr const char* kPathOptions[] = {"shp", "svg", "css"};
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+std::string_view trimmed(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = line.find_last_not_of(" \t\r");
+  return last < first ? std::string_view() : line.substr(first, last - first + 1);
+}
+
+std::string inFolder(const std::string& folder, const char* path) {
+  return *path == '\0' || platform::isAbsolutePath(path) ? std::string(path) : folder + path;
+}
+
+// A recipe's argument with its file name, if it has one, made relative to
+// the recipe's folder by the command line's own reading of names.
+std::string argumentInFolder(const std::string& argument, const std::string& folder) {
+  const char* text = argument.c_str();
+  const char* equals = platform::findEquals(text);
+  if (folder.empty() || equals == nullptr) return argument;
+  const std::string name(optionNameStart(text), equals);
+  const char* value = equals + 1;
+  for (const char* option : kPathOptions) {
+    if (!platform::namesEqual(name.c_str(), option)) continue;
+    if (std::string_view(option) == "svg" && std::string_view(value) == "-") {
+      return argument;  // standard output
+    }
+    return std::string(text, value) + inFolder(folder, value);
+  }
+  return argument;
+}
+
+struct OpenRecipe {
+  std::string path;
+  platform::FileIdentity identity;
+};
+
+class Expansion {
+ public:
+  explicit Expansion(const RecipeReader& read) : read_(read) {}
+
+  // Appends the arguments of the recipe at `path`, named in `namedIn` (empty
+  // for the command line).
+  bool expand(const std::string& path, const std::string& namedIn, std::vector<std::string>& out) {
+    const std::string by = namedIn.empty() ? "" : ", named in " + quoted(namedIn) + ",";
+    if (open_.size() == kMaxRecipeDepth) {
+      return fail("the recipe " + quoted(path) + by + " is more than " +
+                  std::to_string(kMaxRecipeDepth) + " recipes deep");
+    }
+    RecipeFile file = read_(path);
+    if (!file.problem.empty()) return fail(file.problem);
+    for (const OpenRecipe& open : open_) {
+      if (open.identity == file.identity) {
+        return fail("the recipe " + quoted(path) + by +
+                    " is already being read: recipes may not name one another in a cycle");
+      }
+    }
+    open_.push_back({path, file.identity});
+    const std::string folder = path.substr(0, platform::folderLength(path.c_str()));
+    std::string_view text = file.text;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    for (std::size_t number = 1; !text.empty(); ++number) {
+      const std::size_t end = text.find('\n');
+      const std::string_view raw = text.substr(0, end);
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+      const std::string where = "line " + std::to_string(number) + " of the recipe " + quoted(path);
+      if (raw.size() > kMaxRecipeLineBytes) {
+        return fail(where + " is longer than " + std::to_string(kMaxRecipeLineBytes) +
+                    " bytes: a recipe is text, one argument a line");
+      }
+      // An argument ends at a NUL: the rest of the line would vanish.
+      if (raw.find('\0') != std::string_view::npos) {
+        return fail(where + " holds a NUL byte: a recipe is text, one argument a line");
+      }
+      const std::string_view line = trimmed(raw);
+      if (line.empty() || line[0] == '#') continue;
+      if (++lines_ > kMaxRecipeLines) {
+        return fail(where + " is beyond the " + std::to_string(kMaxRecipeLines) +
+                    " lines that recipes may hold together");
+      }
+      if (line[0] == '@') {
+        if (line.size() == 1) return fail(where + " is an @ without a file name");
+        const std::string other = inFolder(folder, std::string(line.substr(1)).c_str());
+        if (!expand(other, path, out)) return false;
+      } else {
+        out.push_back(argumentInFolder(std::string(line), folder));
+      }
+    }
+    open_.pop_back();
+    return true;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  bool fail(std::string error) {
+    error_ = std::move(error);
+    return false;
+  }
+
+  const RecipeReader& read_;
+  std::vector<OpenRecipe> open_;
+  std::size_t lines_ = 0;
+  std::string error_;
+};
+
+}  // namespace
+
+RecipeFile readRecipeFile(const std::string& path) {
+  RecipeFile file;
+  MappedFile mapped;
+  try {
+    mapped.open(path.c_str(), true, 0);
+  } catch (const OpenFailure& failure) {
+    // An empty file is an empty recipe.
+    if (failure.code() != platform::kEmptyFileError) {
+      file.problem = openFailure(path, failure.code(), "the recipe ");
+      return file;
+    }
+  }
+  if (!platform::fileIdentity(path.c_str(), file.identity)) {
+    file.problem = openFailure(path, platform::lastError(), "the recipe ");
+    return file;
+  }
+  const auto bytes = mapped.bytes();
+  if (bytes.size() > kMaxRecipeBytes) {
+    file.problem = "the recipe " + quoted(path) + " is " + std::to_string(bytes.size()) +
+                   " bytes, more than the " + std::to_string(kMaxRecipeBytes) +
+                   " a recipe may hold";
+    return file;
+  }
+  file.text.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return file;
+}
+
+bool namesArgumentFiles(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] != nullptr && argv[i][0] == '@') return true;
+  }
+  return false;
+}
+
+ArgumentList expandArgumentFiles(int argc, const char* const* argv, const RecipeReader& read) {
+  ArgumentList list;
+  Expansion expansion(read);
+  for (int i = 0; i < argc; ++i) {
+    const char* argument = argv[i] != nullptr ? argv[i] : "";
+    if (i == 0 || argument[0] != '@') {
+      list.arguments.emplace_back(argument);
+    } else if (argument[1] == '\0') {
+      list.error = "an @ argument without a file name";
+      break;
+    } else if (!expansion.expand(argument + 1, "", list.arguments)) {
+      list.error = expansion.error();
+      break;
+    }
+  }
+  if (!list.error.empty()) list.arguments.clear();
+  return list;
+}
+
+}  // namespace quillmap
