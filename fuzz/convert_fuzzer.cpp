@@ -13,18 +13,21 @@
 //   .prj and the stylesheet, in that order, and the main file after them.
 //   A length of 0 is no such file. The options are arguments, one a line,
 //   read by the program's own command-line parser after -shp and -svg, so
-//   every option the program has is reached, new ones included.
+//   every option the program has is reached, new ones included; a line
+//   "@NAME" reads the stylesheet's bytes as a recipe.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/ArgumentFiles.h"
 #include "app/CommandLine.h"
 #include "diag/Diagnostics.h"
 #include "diag/Failure.h"
@@ -125,7 +128,7 @@ bool isBundle(const std::uint8_t* data, std::size_t size) {
 
 // The request the command line makes of the options section; false when the
 // parser refuses it (which it must do with a reason) or asks for the usage.
-bool requestFrom(Bytes options, ConversionRequest& request) {
+bool requestFrom(Bytes options, Bytes recipe, ConversionRequest& request) {
   std::vector<std::string> arguments{"quillmap", "-shp=fuzz.shp", "-svg=fuzz.svg"};
   std::string line;
   for (std::uint8_t byte : options) {
@@ -139,6 +142,21 @@ bool requestFrom(Bytes options, ConversionRequest& request) {
   if (!line.empty() && arguments.size() < kMaxArguments) arguments.push_back(line);
   std::vector<const char*> argv;
   for (const std::string& a : arguments) argv.push_back(a.c_str());
+  // Every recipe an "@" line names is the stylesheet's bytes, a file of
+  // its own for each name.
+  const std::string recipeText(reinterpret_cast<const char*>(recipe.data()), recipe.size());
+  const ArgumentList list = expandArgumentFiles(
+      static_cast<int>(argv.size()), argv.data(), [&](const std::string& path) {
+        RecipeFile file;
+        file.text = recipeText;
+        file.identity.file = std::hash<std::string>()(path);
+        return file;
+      });
+  if (!list.error.empty()) return false;
+  argv.clear();
+  for (const std::string& a : list.arguments) {
+    if (argv.size() < kMaxArguments) argv.push_back(a.c_str());
+  }
   CommandLine parsed = parseCommandLine(static_cast<int>(argv.size()), argv.data());
   // A value refused with its reason, or the usage text asked for (-h).
   if (parsed.action != CommandLine::Action::Convert || !parsed.error.empty()) return false;
@@ -158,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool plain = !isBundle(data, size);
   if (!plain) {
     const Bundle bundle = readBundle(data, size);
-    if (!requestFrom(bundle.sections[0], request)) return 0;
+    if (!requestFrom(bundle.sections[0], bundle.sections[4], request)) return 0;
     if (!bundle.sections[1].empty()) inputs.index = &index.emplace(bundle.sections[1]);
     inputs.table = bundle.sections[2];
     if (!bundle.sections[3].empty()) inputs.coordinateSystem = bundle.sections[3];

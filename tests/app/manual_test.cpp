@@ -45,5 +45,14 @@ TEST(Manual, TheReadmeTableHasARowForEveryOption) {
   }
 }
 
+// The recipe argument is no option of the table: both documents show it.
+TEST(Manual, RecipesAreDocumented) {
+  EXPECT_NE(sourceFile("README.md").find("\nquillmap @map.txt\n"), std::string::npos);
+  const std::string page = sourceFile("quillmap.1");
+  const std::size_t synopsis = page.find(".SH SYNOPSIS\n");
+  const std::string_view section = std::string_view(page).substr(synopsis, page.find(".SH ", synopsis + 1) - synopsis);
+  EXPECT_NE(section.find("\n.BI @ "), std::string_view::npos) << section;
+}
+
 }  // namespace
 }  // namespace quillmap
