@@ -39,7 +39,8 @@ Result run(const std::vector<std::string>& arguments) {
 }
 
 std::string replaced(std::string text, const std::string& key, const std::string& value) {
-  for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size())) {
+  for (std::size_t at = text.find(key); at != std::string::npos;
+       at = text.find(key, at + value.size())) {
     text.replace(at, key.size(), value);
   }
   return text;
@@ -87,7 +88,8 @@ TEST(ArgumentFiles, RecipesThroughTheProgram) {
        {"@{d}/maps/map.txt"}, "{d}/maps/red.svg", "path{fill:#f00}"},
       {"an empty recipe adds nothing",
        {{"empty.txt", ""}},
-       {"-shp={d}/maps/data/box", "@{d}/empty.txt", "-svg={d}/empty.svg"}, "{d}/empty.svg", "<path"},
+       {"-shp={d}/maps/data/box", "@{d}/empty.txt", "-svg={d}/empty.svg"}, "{d}/empty.svg",
+       "<path"},
       {"eight recipes deep",
        {{"r1", "@r2"}, {"r2", "@r3"}, {"r3", "@r4"}, {"r4", "@r5"}, {"r5", "@r6"}, {"r6", "@r7"},
         {"r7", "@r8"}, {"r8", "-shp=maps/data/box\n-svg=deep.svg"}},
@@ -107,7 +109,8 @@ TEST(ArgumentFiles, RecipesThroughTheProgram) {
        "not name one another in a cycle"},
       {"a missing recipe on the command line",
        {},
-       {"-shp={d}/maps/data/box", "@{d}/none.txt"}, "", "cannot open the recipe '{d}/none.txt': {missing}"},
+       {"-shp={d}/maps/data/box", "@{d}/none.txt"}, "",
+       "cannot open the recipe '{d}/none.txt': {missing}"},
       {"a missing recipe named in one",
        {{"maps/map.txt", "-shp=data/box\n@none.txt\n"}},
        {"@{d}/maps/map.txt"}, "", "cannot open the recipe '{d}/maps/none.txt': {missing}"},
@@ -117,12 +120,14 @@ TEST(ArgumentFiles, RecipesThroughTheProgram) {
       {"an @ alone", {{"at.txt", "-x\n @ \n"}}, {"@{d}/at.txt"}, "",
        "line 2 of the recipe '{d}/at.txt' is an @ without a file name"},
       {"a NUL byte", {{"nul.txt", std::string("-shp=a\n-svg=b\0c\n", 16)}}, {"@{d}/nul.txt"}, "",
-       "line 2 of the recipe '{d}/nul.txt' holds a NUL byte: a recipe is text, one argument a line"},
+       "line 2 of the recipe '{d}/nul.txt' holds a NUL byte: a recipe is text, one argument a "
+       "line"},
       {"a line too long", {{"long.txt", "-x\n" + std::string(kMaxRecipeLineBytes + 1, 'a')}},
        {"@{d}/long.txt"}, "",
        "line 2 of the recipe '{d}/long.txt' is longer than 65536 bytes: a recipe is text, one "
        "argument a line"},
-      {"a file too large", {{"large.txt", std::string(kMaxRecipeBytes + 1, '#')}}, {"@{d}/large.txt"}, "",
+      {"a file too large", {{"large.txt", std::string(kMaxRecipeBytes + 1, '#')}},
+       {"@{d}/large.txt"}, "",
        "the recipe '{d}/large.txt' is 1048577 bytes, more than the 1048576 a recipe may hold"},
   };
   for (const Case& c : cases) {
@@ -176,7 +181,9 @@ ArgumentList expanded(const std::vector<std::string>& arguments, const RecipeRea
 // byte order mark, a recipe read twice that is no cycle.
 TEST(ArgumentFiles, ArgumentsRead) {
   const RecipeReader read = readerOf({
-      {"m/map.txt", "\xEF\xBB\xBF-svg=-\n-shp=\n-svg=out.svg\n-idprefix=a/\n-shpx=a\n@twice.txt\n@twice.txt\n@/r/abs.txt\n"},
+      {"m/map.txt",
+       "\xEF\xBB\xBF-svg=-\n-shp=\n-svg=out.svg\n-idprefix=a/\n-shpx=a\n@twice.txt\n@twice.txt\n"
+       "@/r/abs.txt\n"},
       {"m/twice.txt", "-x=@y\n"},
       {"/r/abs.txt", "-shp=a\n"},
   });

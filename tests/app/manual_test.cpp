@@ -50,7 +50,8 @@ TEST(Manual, RecipesAreDocumented) {
   EXPECT_NE(sourceFile("README.md").find("\nquillmap @map.txt\n"), std::string::npos);
   const std::string page = sourceFile("quillmap.1");
   const std::size_t synopsis = page.find(".SH SYNOPSIS\n");
-  const std::string_view section = std::string_view(page).substr(synopsis, page.find(".SH ", synopsis + 1) - synopsis);
+  const std::string_view section =
+      std::string_view(page).substr(synopsis, page.find(".SH ", synopsis + 1) - synopsis);
   EXPECT_NE(section.find("\n.BI @ "), std::string_view::npos) << section;
 }
 
