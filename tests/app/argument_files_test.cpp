@@ -119,8 +119,9 @@ TEST(ArgumentFiles, RecipesThroughTheProgram) {
        {"@{d}/maps"}, "", "cannot open the recipe '{d}/maps': "},
       {"an @ alone", {{"at.txt", "-x\n @ \n"}}, {"@{d}/at.txt"}, "",
        "line 2 of the recipe '{d}/at.txt' is an @ without a file name"},
-      {"a NUL byte", {{"nul.txt", std::string("-shp=a\n-svg=b\0c\n", 16)}}, {"@{d}/nul.txt"}, "",
-       "line 2 of the recipe '{d}/nul.txt' holds a NUL byte: a recipe is text, one argument a "
+      {"a NUL byte", {{"zero.txt", std::string("-shp=a\n-svg=b\0c\n", 16)}},
+       {"@{d}/zero.txt"}, "",
+       "line 2 of the recipe '{d}/zero.txt' holds a NUL byte: a recipe is text, one argument a "
        "line"},
       {"a line too long", {{"long.txt", "-x\n" + std::string(kMaxRecipeLineBytes + 1, 'a')}},
        {"@{d}/long.txt"}, "",
