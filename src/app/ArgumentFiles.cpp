@@ -4,6 +4,7 @@
 
 #include "app/OptionTable.h"
 #include "shapefile/MappedFile.h"
+#include "text/Ascii.h"
 
 namespace quillmap {
 
@@ -12,13 +13,12 @@ namespace {
 // The options whose value is a file name.
 constexpr const char* kPathOptions[] = {"shp", "svg", "css"};
 
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
+using text::quoted;
 
+// Without the CR of a CR LF line end and the blanks around the argument.
 std::string_view trimmed(std::string_view line) {
-  const std::size_t first = line.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const std::size_t last = line.find_last_not_of(" \t\r");
-  return last < first ? std::string_view() : line.substr(first, last - first + 1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return text::trimBlanks(line);
 }
 
 std::string inFolder(const std::string& folder, const char* path) {
