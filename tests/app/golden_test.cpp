@@ -1,182 +1,30 @@
 // The program as a user runs it: small shapefiles made here, converted by the
 // quillmap binary, and the documents compared byte for byte with the
-// expected ones in tests/golden.
+// expected ones in tests/golden. A change of output is written there by
+// `cmake --build build --target update_golden`, to be reviewed in the diff.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "support/ShapefileBuilder.h"
+#include "app/GoldenCases.h"
 #include "support/TempDir.h"
-
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 namespace quillmap {
 namespace {
 
-using testing::Point;
-using testing::ShapefileBuilder;
-using testing::TempDir;
-
-std::string quote(const std::string& text) {
-#ifdef _WIN32
-  return "\"" + text + "\"";
-#else
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-#endif
+std::string golden(const std::string& name) {
+  return testing::readFile(std::string(QUILLMAP_TEST_DATA) + "/../golden/" + name);
 }
-
-// The console's text mode ends Windows lines in CR LF; the documents are
-// compared as written.
-std::string withoutCarriageReturns(std::string text) {
-  std::erase(text, '\r');
-  return text;
-}
-
-struct ProgramRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-ProgramRun runQuillmap(const TempDir& dir, const std::vector<std::string>& args) {
-  std::string command = quote(QUILLMAP_BINARY);
-  for (const std::string& arg : args) command += " " + quote(arg);
-  command += " >" + quote(dir.file("stdout.txt")) + " 2>" + quote(dir.file("stderr.txt"));
-#ifdef _WIN32
-  // cmd /c takes off the outermost pair of quotes.
-  command = "\"" + command + "\"";
-#endif
-  int status = std::system(command.c_str());
-  ProgramRun run;
-#ifdef _WIN32
-  run.exitCode = status;
-#else
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-  run.out = withoutCarriageReturns(testing::readFile(dir.file("stdout.txt")));
-  run.err = withoutCarriageReturns(testing::readFile(dir.file("stderr.txt")));
-  return run;
-}
-
-std::string goldenPath(const std::string& name) {
-  return std::string(QUILLMAP_TEST_DATA) + "/../golden/" + name;
-}
-
-std::string golden(const std::string& name) { return testing::readFile(goldenPath(name)); }
-
-std::vector<std::uint8_t> typeOnly(std::int32_t type, std::size_t extraBytes) {
-  std::vector<std::uint8_t> content;
-  testing::putInt32(content, type);
-  content.resize(content.size() + extraBytes, 0);
-  return content;
-}
-
-ShapefileBuilder pointsFile() {
-  return ShapefileBuilder()
-      .box(0, 0, 40, 40)
-      .point(10, 20)
-      .point(0, 0, 11)
-      .point(37.9, 5.5, 21)
-      .multiPoint({{1, 1}, {2, 39.5}, {39, 2}})
-      .nullRecord()
-      .multiPoint({})
-      .point(-2.5, 41);
-}
-
-std::vector<Point> zigzag() {
-  std::vector<Point> points;
-  for (int k = 0; k < 50; ++k) points.push_back({3.0 * k, 10.0 + 3 * (k % 2)});
-  return points;
-}
-
-ShapefileBuilder linesFile() {
-  return ShapefileBuilder()
-      .box(0, 0, 150, 100)
-      .poly(3, {{{0, 100}, {30, 70}}})
-      .poly(3, {{{10, 90}, {20, 90}, {30, 90}, {30, 80}},
-                {{50, 50}},
-                {{60, 40}, {60.5, 40.2}, {61, 40}}})
-      .poly(3, {zigzag()})
-      .nullRecord()
-      .raw(typeOnly(31, 40))
-      .poly(3, {{{5, 5}}, {{80, 80}}})
-      .poly(3, {{{20.1, 20.1}, {20.6, 20.4}}})  // within one pixel
-      .raw(typeOnly(2, 16));                    // record 8, at byte 1480
-}
-
-ShapefileBuilder polygonsFile() {
-  return ShapefileBuilder()
-      .box(0, 0, 50, 40)
-      .poly(5, {{{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}}})
-      .poly(5, {{{20, 0}, {20, 20}, {40, 20}, {40, 0}, {20, 0}},
-                {{25, 5}, {35, 5}, {35, 15}, {25, 15}, {25, 5}}})
-      .poly(5, {{{45, 30}, {48, 35}}})
-      .poly(5, {{{1, 39}}, {{49, 1}}})
-      .poly(5, {{{30.1, 30.1}, {30.3, 30.1}, {30.3, 30.3}, {30.1, 30.1}}})  // within one pixel
-      .poly(13, {{{0, 40}, {50, 0}}});
-}
-
-struct GoldenCase {
-  const char* document;
-  ShapefileBuilder file;
-  std::vector<std::string> options;
-  std::string err;
-};
 
 TEST(Golden, ConvertsSmallFilesToTheExpectedDocuments) {
-  const std::vector<GoldenCase> cases = {
-      {"points.svg", pointsFile(), {}, ""},
-      {"points-width20.svg", pointsFile(), {"-width=20"}, ""},
-      {"lines.svg",
-       linesFile(),
-       {},
-       "quillmap: warning: record 8 at byte 1480: shape type 2 is not a shapefile type; "
-       "skipped\n"},
-      {"polygons-styled.svg",
-       polygonsFile(),
-       {"-uom=2", "-strokewidth=2.5", "-strokecolor=red", "-fillcolor=#ff0"},
-       ""},
-      {"empty.svg", ShapefileBuilder().box(5, 5, 5.5, 5.5), {}, ""},
-      // The earlier layout: one world unit a pixel, no margin.
-      {"lines-unit-scale.svg",
-       linesFile(),
-       {"-uom=1", "-margin=0"},
-       "quillmap: warning: record 8 at byte 1480: shape type 2 is not a shapefile type; "
-       "skipped\n"},
-      // Fitted into a square, centred, on a background, sized by its container.
-      {"polygons-square.svg",
-       polygonsFile(),
-       {"-width=300", "-height=300", "-background=#eee", "-responsive=1", "-strokewidth=3"},
-       ""},
-  };
-  for (const GoldenCase& c : cases) {
+  for (const golden::GoldenCase& c : golden::cases()) {
     SCOPED_TRACE(c.document);
-    TempDir dir;
-    c.file.write(dir.file("input.shp"));
-    std::vector<std::string> args = {"-shp=" + dir.file("input"), "-svg=" + dir.file("output.svg")};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    ProgramRun run = runQuillmap(dir, args);
+    testing::TempDir dir;
+    std::string document;
+    const golden::ProgramRun run = golden::convert(QUILLMAP_BINARY, c, dir, document);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, "Conver shp to svg successful.\n");
     EXPECT_EQ(run.err, c.err);
-    const std::string document = testing::readFile(dir.file("output.svg"));
-    // QUILLMAP_UPDATE_GOLDEN=1 writes the documents as they now come out,
-    // for a change of output to be reviewed in the diff.
-    if (const char* update = std::getenv("QUILLMAP_UPDATE_GOLDEN"); update && *update == '1') {
-      testing::writeFile(goldenPath(c.document), document);
-    }
     EXPECT_EQ(document, golden(c.document));
   }
 }
