@@ -98,16 +98,16 @@ struct Result {
 using Settings = ViewSettings;
 
 Result convert(const std::vector<std::uint8_t>& file, Settings settings = testing::unitView()) {
-  Diagnostics diagnostics(nullptr);
-  Result result;
   gLargest = 0;
   gTracking = true;
-  result.ok = testing::convertBytes(Bytes(file.data(), file.size()), testing::requestFor(settings),
-                                    diagnostics, result.document);
+  testing::Converted converted = testing::convertInputs(testing::inputsOf(file), testing::requestFor(settings));
   gTracking = false;
+  Result result;
   result.largestAllocation = gLargest;
-  result.error = diagnostics.lastError();
-  result.warnings = diagnostics.warningCount();
+  result.ok = converted.ok;
+  result.document = std::move(converted.document);
+  result.error = std::move(converted.error);
+  result.warnings = converted.warnings;
   return result;
 }
 
@@ -457,16 +457,14 @@ TEST(DocumentSize, SidesBeyondWhatTheDocumentHoldsFail) {
     b.poly(3, {{{c.box[0], c.box[1]}, {c.box[2], c.box[3]}}});
     ConversionRequest request = testing::requestFor(c.settings);
     request.map.precision = c.precision;
-    Diagnostics diagnostics(nullptr);
-    std::string document;
-    const std::vector<std::uint8_t> file = b.bytes();
-    const bool ok = testing::convertBytes(Bytes(file.data(), file.size()), request, diagnostics, document);
-    EXPECT_EQ(diagnostics.lastError(), c.error);
-    EXPECT_EQ(ok, c.error.empty());
-    if (!ok) {
-      EXPECT_EQ(document, "") << "a failed size wrote bytes";
+    const testing::Converted r = testing::convertInputs(testing::inputsOf(b.bytes()), request);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.ok, c.error.empty());
+    if (!r.ok) {
+      EXPECT_EQ(r.document, "") << "a failed size wrote bytes";
       continue;
     }
+    const std::string& document = r.document;
     // Integer steps only on the whole-pixel grid.
     EXPECT_EQ(c.precision ? testing::xmlProblem(document) : documentProblem(document), "");
     if (!c.corner.empty()) {

@@ -21,11 +21,7 @@ namespace {
 using testing::Part;
 using testing::ShapefileBuilder;
 
-struct Result {
-  bool ok;
-  std::string document;
-  std::string error;
-};
+using Result = testing::Converted;
 
 Result convert(const std::vector<std::uint8_t>& file, const MapRequest& map,
                const ViewSettings& view = testing::unitView(),
@@ -34,16 +30,11 @@ Result convert(const std::vector<std::uint8_t>& file, const MapRequest& map,
   // The cases' pixels are written without the strokes' margin.
   if (!request.view.margin) request.view.margin = 0;
   request.map = map;
-  std::ostringstream err;
-  Diagnostics diagnostics(&err);
-  MemoryBlockWriter writer;
-  ConversionInputs inputs;
-  inputs.mainFile = file;
+  ConversionInputs inputs = testing::inputsOf(file);
   if (prj) {
     inputs.coordinateSystem = Bytes(reinterpret_cast<const std::uint8_t*>(prj->data()), prj->size());
   }
-  const bool ok = testing::convertReported(inputs, request, writer, diagnostics);
-  return {ok, writer.bytes, err.str()};
+  return testing::convertInputs(inputs, request);
 }
 
 std::vector<std::string> all(const std::string& text, const char* pattern) {
@@ -74,7 +65,7 @@ TEST(ZoomBox, TheViewCoversTheBoxAndLinesAreCutAtItsEdge) {
                         .poly(3, {{{20, 20}, {30, 30}}})  // wholly outside
                         .bytes();
   Result r = convert(file, zoom(0, 0, 10, 10), {0, 100, 0});
-  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(r.ok) << r.err;
   EXPECT_NE(r.document.find("<svg width=\"100\" height=\"100\""), std::string::npos);
   EXPECT_EQ(all(r.document, "<path d='([^']*)'"), std::vector<std::string>{"M0 50l100 0 "});
 }
@@ -87,7 +78,7 @@ TEST(ZoomBox, ARecordIsJudgedByItsOwnBoxBeforeItsPointsAreRead) {
   for (int i = 0; i < 4; ++i) testing::setDouble(content.data() + 4 + 8 * i, 50.0 + 10 * (i / 2));
   const auto file = ShapefileBuilder().box(0, 0, 100, 100).raw(content).poly(3, {{{1, 1}, {9, 1}}}).bytes();
   Result r = convert(file, zoom(0, 0, 10, 10), {0, 100, 0});
-  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(r.ok) << r.err;
   EXPECT_EQ(all(r.document, "<path d='([^']*)'").size(), 1u);
 }
 
@@ -96,7 +87,7 @@ TEST(ZoomBox, PolygonsAreClosedAlongTheEdgeWithTheirHoles) {
   const Part hole{{-2, 4}, {4, 4}, {4, 6}, {-2, 6}, {-2, 4}};
   const auto file = ShapefileBuilder().box(-10, -10, 10, 10).poly(5, {outer, hole}).bytes();
   Result r = convert(file, zoom(0, 0, 10, 10), {0, 10, 0});
-  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(r.ok) << r.err;
   // Both rings cut at x = 0 and closed along it: two moves, one closing z.
   EXPECT_EQ(all(r.document, "<path d='([^']*)z'"),
             std::vector<std::string>{"M0 8l0 -6 6 0 0 6 -6 0 M0 6l4 0 0 -2 -4 0 0 2 "});
@@ -109,7 +100,7 @@ TEST(ZoomBox, PointsOutsideAreLeftOut) {
                         .multiPoint({{1, 1}, {11, 1}, {9, 9}})
                         .bytes();
   Result r = convert(file, zoom(0, 0, 10, 10), {0, 10, 0});
-  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(r.ok) << r.err;
   EXPECT_EQ(all(r.document, "<circle cx='([^']*)'"), (std::vector<std::string>{"5", "1", "9"}));
 }
 
@@ -132,7 +123,7 @@ TEST(Precision, CoordinatesOnAFinerGridRoundedToNearest) {
     MapRequest map;
     map.precision = c.decimals;
     Result r = convert(file, map, {1, 0, 0});
-    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r.ok) << r.err;
     EXPECT_NE(r.document.find(c.circle), std::string::npos) << r.document;
     EXPECT_EQ(all(r.document, "<path d='([^']*)'"), std::vector<std::string>{c.path});
     EXPECT_EQ(attribute(r.document, "precision"), c.decimals);
@@ -174,11 +165,11 @@ TEST(Projection, NeedsDegrees) {
     SCOPED_TRACE(c.prj.value_or("no .prj"));
     Result r = convert(*c.file, map, {0, 100, 0}, c.prj);
     if (*c.error == 0) {
-      EXPECT_TRUE(r.ok) << r.error;
+      EXPECT_TRUE(r.ok) << r.err;
       EXPECT_NE(r.document.find("<circle"), std::string::npos);
     } else {
       EXPECT_FALSE(r.ok);
-      EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+      EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
       EXPECT_TRUE(r.document.empty());
     }
   }
@@ -192,7 +183,7 @@ TEST(Projection, TheMetadataPlacesALongitudeAndLatitude) {
   MapRequest map;
   map.projection.kind = ProjectionKind::Mercator;
   Result r = convert(file, map, {0, 1000, 0});
-  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(r.ok) << r.err;
   EXPECT_NE(r.document.find("proj='+proj=merc +lon_0=10 +R=6378137 +units=m +no_defs'"),
             std::string::npos);
   const double R = 6378137, d = 3.14159265358979323846 / 180;
@@ -222,7 +213,7 @@ TEST(Projection, LinesAcrossTheAntimeridianAreCut) {
   map.projection.lon0 = -70;
   map.projection.lat0 = 0;
   Result r = convert(file, map, {0, 360, 0});
-  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(r.ok) << r.err;
   std::vector<std::string> paths = all(r.document, "<path d='([^']*)'");
   ASSERT_EQ(paths.size(), 1u);
   // Two pieces, one at each edge of the map, not one across it.
@@ -261,7 +252,7 @@ TEST(MapOptions, ChangedBytesConvertCleanlyOrFailCleanly) {
       const MapRequest& map = maps[static_cast<std::size_t>(round) % maps.size()];
       Result r = convert(copy, map, {0, 500, 0});
       const bool whole = r.document.size() > 10 && r.document.compare(r.document.size() - 10, 10, "</g></svg>") == 0;
-      EXPECT_TRUE(r.ok ? whole : r.document.empty()) << name << " round " << round << ": " << r.error;
+      EXPECT_TRUE(r.ok ? whole : r.document.empty()) << name << " round " << round << ": " << r.err;
     }
   }
 }

@@ -6,12 +6,10 @@
 
 #include <filesystem>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "convert/Conversion.h"
-#include "diag/Diagnostics.h"
 #include "platform/Platform.h"
 #include "support/ConvertBytes.h"
 #include "support/ShapefileBuilder.h"
@@ -26,27 +24,16 @@ using testing::Point;
 using testing::polyContent;
 using testing::ShapefileBuilder;
 
-struct Output {
-  bool ok = false;
-  std::string document;
-  std::string errors;
-  ConversionStats stats;
-};
+using Output = testing::Converted;
 
 Output convert(const std::vector<std::uint8_t>& shp, const std::vector<std::uint8_t>* shx,
                unsigned threads, const ViewSettings& view = {}, const MapRequest& map = {}) {
-  std::ostringstream errors;
-  Diagnostics diagnostics(&errors);
   ConversionRequest request = testing::requestFor(view);
   request.map = map;
   request.run.threads = threads;
   std::optional<SpanIndexSource> index;
   if (shx) index.emplace(Bytes(shx->data(), shx->size()));
-  Output out;
-  out.ok = testing::convertBytes(Bytes(shp.data(), shp.size()), request, diagnostics, out.document,
-                                 index ? &*index : nullptr, &out.stats);
-  out.errors = errors.str();
-  return out;
+  return testing::convertInputs(testing::inputsOf(shp, index ? &*index : nullptr), request);
 }
 
 std::vector<std::uint8_t> bytesOf(const std::filesystem::path& path) {
@@ -62,7 +49,7 @@ void expectSameForEveryThreadCount(const std::string& name, const std::vector<st
     const Output many = convert(shp, shx, threads, view, map);
     EXPECT_EQ(many.ok, one.ok) << name << ", " << threads << " threads";
     EXPECT_TRUE(many.document == one.document) << name << ", " << threads << " threads";
-    EXPECT_EQ(many.errors, one.errors) << name << ", " << threads << " threads";
+    EXPECT_EQ(many.err, one.err) << name << ", " << threads << " threads";
     EXPECT_TRUE(many.stats == one.stats) << name << ", " << threads << " threads";
   }
 }
@@ -115,7 +102,7 @@ TEST(Threads, EveryWarningInRecordOrder) {
   }
   const std::vector<std::uint8_t> shp = b.bytes();
   const Output one = convert(shp, nullptr, 1);
-  EXPECT_NE(one.errors.find("more records with the same problem"), std::string::npos);
+  EXPECT_NE(one.err.find("more records with the same problem"), std::string::npos);
   expectSameForEveryThreadCount("all warnings", shp, nullptr, {});
 }
 
@@ -126,7 +113,7 @@ TEST(Threads, ResyncsFromTheIndex) {
   std::vector<std::uint8_t> shp = testing::pointsWithGaps(2000, 37, 5, shx);
   shp.resize(shp.size() - 9);  // and the last record cut short
   const Output one = convert(shp, &shx, 1);
-  EXPECT_NE(one.errors.find("going on from the index"), std::string::npos);
+  EXPECT_NE(one.err.find("going on from the index"), std::string::npos);
   expectSameForEveryThreadCount("resyncs", shp, &shx, {});
 }
 
@@ -216,7 +203,7 @@ TEST(Threads, ProjectedBoundsOfALargeFile) {
   MapRequest map;
   map.projection.kind = ProjectionKind::EqualEarth;
   const Output one = convert(shp, nullptr, 1, {}, map);
-  ASSERT_TRUE(one.ok) << one.errors;
+  ASSERT_TRUE(one.ok) << one.err;
   expectSameForEveryThreadCount("large projected", shp, nullptr, {}, map);
 }
 

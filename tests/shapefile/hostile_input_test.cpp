@@ -71,12 +71,9 @@ enum class Outcome { Failed, Document, Broken };
 // Converts a copy of `input` held in storage of exactly its size.
 Outcome convert(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::uint8_t> exact(data, data + size);
-  Diagnostics diagnostics(nullptr);
-  std::string out;
-  const bool ok =
-      testing::convertBytes(Bytes(exact.data(), exact.size()), testing::requestFor(), diagnostics, out);
-  if (!ok) return out.empty() ? Outcome::Failed : Outcome::Broken;
-  return testing::documentProblem(out).empty() ? Outcome::Document : Outcome::Broken;
+  const testing::Converted r = testing::convertInputs(testing::inputsOf(exact), testing::requestFor());
+  if (!r.ok) return r.document.empty() ? Outcome::Failed : Outcome::Broken;
+  return testing::documentProblem(r.document).empty() ? Outcome::Document : Outcome::Broken;
 }
 
 // Reads every record the walk hands out through every accessor, each from

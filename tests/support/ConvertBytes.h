@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/Conversion.h"
+#include "diag/Diagnostics.h"
 #include "diag/Failure.h"
 #include "svg/BlockWriter.h"
 
@@ -46,38 +47,35 @@ inline bool convertReported(const ConversionInputs& inputs, const ConversionRequ
   return true;
 }
 
-// Converts `file` into `document`; false for a Failure, which is reported.
-inline bool convertBytes(Bytes file, const ConversionRequest& request, Diagnostics& diagnostics,
-                         std::string& document, IndexSource* index = nullptr,
-                         ConversionStats* stats = nullptr) {
-  MemoryBlockWriter writer;
-  ConversionInputs inputs;
-  inputs.mainFile = file;
-  inputs.index = index;
-  const bool ok = convertReported(inputs, request, writer, diagnostics, stats);
-  document = std::move(writer.bytes);
-  return ok;
-}
-
-// The inputs of a conversion of a main file and its table in memory.
-inline ConversionInputs inputsOf(const std::vector<std::uint8_t>& shp, const std::vector<std::uint8_t>& dbf,
-                                 IndexSource* index = nullptr) {
+// The inputs of a conversion of a main file in memory, with its index when
+// given.
+inline ConversionInputs inputsOf(const std::vector<std::uint8_t>& shp, IndexSource* index = nullptr) {
   ConversionInputs inputs;
   inputs.mainFile = Bytes(shp.data(), shp.size());
-  inputs.table = Bytes(dbf.data(), dbf.size());
   inputs.index = index;
   return inputs;
 }
 
-// A whole conversion's outcome: its result, the document and what it
-// wrote to standard error.
+// The same with its table.
+inline ConversionInputs inputsOf(const std::vector<std::uint8_t>& shp, const std::vector<std::uint8_t>& dbf,
+                                 IndexSource* index = nullptr) {
+  ConversionInputs inputs = inputsOf(shp, index);
+  inputs.table = Bytes(dbf.data(), dbf.size());
+  return inputs;
+}
+
+// A whole conversion's outcome: its result, the document, what it wrote to
+// standard error, the last error's reason and the count of warnings.
 struct Converted {
   bool ok = false;
   std::string document;
   std::string err;
+  std::string error;
+  std::uint64_t warnings = 0;
   ConversionStats stats;
 };
 
+// The one way the tests convert in memory, through the program's own entry.
 inline Converted convertInputs(const ConversionInputs& inputs, const ConversionRequest& request) {
   std::ostringstream err;
   Diagnostics diagnostics(&err);
@@ -86,6 +84,8 @@ inline Converted convertInputs(const ConversionInputs& inputs, const ConversionR
   result.ok = convertReported(inputs, request, writer, diagnostics, &result.stats);
   result.document = std::move(writer.bytes);
   result.err = err.str();
+  result.error = diagnostics.lastError();
+  result.warnings = diagnostics.warningCount();
   return result;
 }
 
