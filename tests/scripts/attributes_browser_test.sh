@@ -6,19 +6,12 @@
 # document, element for element, and the table's values must be there: the
 # names of sf_nc, and in a small table of its own, text made to break out of
 # the markup.
-set -u
-quillmap=$1
-data=$2
-here=$(cd "$(dirname "$0")" && pwd)
-python=/usr/bin/python3
+. "$(dirname "$0")/common.sh"
 # shellcheck source=chromium.sh
 . "$here/chromium.sh"
-[ -x "$chromium" ] || { echo "skipped: $chromium is not installed"; exit 77; }
-[ -x "$python" ] || { echo "skipped: $python is missing"; exit 77; }
-
-out=$(mktemp -d "${PWD}/attr-browser-XXXXXX")
-trap 'rm -rf "$out"' EXIT
-failed=0
+needs "$chromium"
+needs_python
+scratch attr-browser
 
 # Three points whose names hold quotes, markup and non-ASCII text, in a
 # table of code page 1252 (language driver 0x03).

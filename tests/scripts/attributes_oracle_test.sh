@@ -6,17 +6,10 @@
 # normalisation the program applies; the element count must equal the count
 # of drawable records (attribute_compare.py says how). A fixture without a
 # table must fail the conversion with the table's path.
-set -u
-quillmap=$1
-data=$2
-here=$(cd "$(dirname "$0")" && pwd)
-python=/usr/bin/python3
-command -v ogr2ogr >/dev/null || { echo "skipped: ogr2ogr is not installed"; exit 77; }
-[ -x "$python" ] || { echo "skipped: $python is missing"; exit 77; }
-
-out=$(mktemp -d "${PWD}/attributes-XXXXXX")
-trap 'rm -rf "$out"' EXIT
-failed=0
+. "$(dirname "$0")/common.sh"
+needs ogr2ogr
+needs_python
+scratch attributes
 
 # The first field the table has of one of the given types, or "-".
 first_field() {

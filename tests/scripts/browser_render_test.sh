@@ -3,21 +3,13 @@
 # 600 pixels across, is opened in headless Chromium and its screenshot must
 # hold ink and match librsvg's rendering of the same document within the
 # tolerance of the GDAL oracle (raster_compare.py).
-set -u
-quillmap=$1
-data=$2
-here=$(cd "$(dirname "$0")" && pwd)
-python=/usr/bin/python3
+. "$(dirname "$0")/common.sh"
 # shellcheck source=chromium.sh
 . "$here/chromium.sh"
-[ -x "$chromium" ] || { echo "skipped: $chromium is not installed"; exit 77; }
-command -v rsvg-convert >/dev/null || { echo "skipped: rsvg-convert is not installed"; exit 77; }
-"$python" -c 'import numpy, PIL' 2>/dev/null || { echo "skipped: $python lacks numpy or PIL"; exit 77; }
+needs "$chromium" rsvg-convert
+needs_python numpy PIL
 compare() { "$python" "$here/raster_compare.py" "$@"; }
-
-out=$(mktemp -d "${PWD}/browser-XXXXXX")
-trap 'rm -rf "$out"' EXIT
-failed=0
+scratch browser
 
 # name kind [options]: polygons are filled, lines and points stroked.
 files=(

@@ -4,20 +4,15 @@
 # librsvg. The wide margin leaves room for every stroke and circle, so the
 # default picture must be the wide one with its extra border cut off, pixel
 # for pixel, and that border must hold no ink.
-set -u
-quillmap=$1
-data=$2
-python=/usr/bin/python3
-command -v rsvg-convert >/dev/null || { echo "skipped: rsvg-convert is not installed"; exit 77; }
-"$python" -c 'import numpy, PIL' 2>/dev/null || { echo "skipped: $python lacks numpy or PIL"; exit 77; }
-out=$(mktemp -d "${PWD}/edges-XXXXXX")
-trap 'rm -rf "$out"' EXIT
-failed=0
+. "$(dirname "$0")/common.sh"
+needs rsvg-convert
+needs_python numpy PIL
+scratch edges
 
 # FILE SCALE: polygons, lines and points, all touching the box's edges.
 while read -r name uom; do
   shp="$data/real/$name/$name.shp"
-  [ -f "$shp" ] || { echo "skipped: $shp is missing"; exit 77; }
+  needs_files "$shp"
   for options in "" "-strokewidth=8" "-strokewidth=3 -fillcolor=#808080" "-strokewidth=0.5"; do
     # shellcheck disable=SC2086  # the options are separate words
     "$quillmap" -shp="$shp" -svg="$out/tight.svg" -uom="$uom" $options >/dev/null 2>&1 &&

@@ -4,21 +4,12 @@
 # whole files, with gdal_rasterize's rasterisation of what
 # `ogr2ogr -clipsrc` keeps of the same box. Polygons are filled (their rings
 # must close along the box edge, holes kept), lines stroked.
-set -u
-quillmap=$1
-data=$2
-here=$(cd "$(dirname "$0")" && pwd)
-python=/usr/bin/python3
-for tool in gdal_rasterize ogr2ogr rsvg-convert; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-"$python" -c 'import numpy, PIL' 2>/dev/null || { echo "skipped: $python lacks numpy or PIL"; exit 77; }
+. "$(dirname "$0")/common.sh"
+needs gdal_rasterize ogr2ogr rsvg-convert
+needs_python numpy PIL
 compare() { "$python" "$here/raster_compare.py" "$@"; }
-
-out=$(mktemp -d "${PWD}/clip-oracle-XXXXXX")
-trap 'rm -rf "$out"' EXIT
+scratch clip-oracle
 margin=2
-failed=0
 
 for name in sf_nc spdata_world pysal_polygon_holes postgis_polygon maptools_fylk_val sf_storms_xyz; do
   shp="$data/real/$name/$name.shp"

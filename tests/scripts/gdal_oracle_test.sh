@@ -10,19 +10,11 @@
 # that grid with a margin of 2 pixels on every side, so that a shape on the
 # right or bottom edge of the box (pixel W or H, just outside our canvas)
 # still has its reference pixel.
-set -u
-quillmap=$1
-data=$2
-here=$(cd "$(dirname "$0")" && pwd)
-python=/usr/bin/python3
-for tool in gdal_rasterize rsvg-convert; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-"$python" -c 'import numpy, PIL' 2>/dev/null || { echo "skipped: $python lacks numpy or PIL"; exit 77; }
+. "$(dirname "$0")/common.sh"
+needs gdal_rasterize rsvg-convert
+needs_python numpy PIL
 compare() { "$python" "$here/raster_compare.py" "$@"; }
-
-out=$(mktemp -d "${PWD}/oracle-XXXXXX")
-trap 'rm -rf "$out"' EXIT
+scratch oracle
 margin=2
 
 # Checks one file and prints one line: ok or FAIL, with the figures.
@@ -106,7 +98,6 @@ for shp in "$data"/real/*/*.shp; do
 done
 wait
 [ ${#names[@]} -gt 0 ] || { echo "FAIL no real shapefile under $data/real"; exit 1; }
-failed=0
 for name in "${names[@]}"; do
   cat "$out/$name.result"
   [ "$(cat "$out/$name.status" 2>/dev/null)" = 0 ] || failed=1

@@ -4,21 +4,14 @@
 # standard descriptors, the permissions of a replaced document, long names,
 # links that lead nowhere, FIFOs, and running out of memory. Each case says
 # what it checks; the document is never partial and no temporary file stays.
-set -u
-quillmap=$1
-data=$2
-here=$(cd "$(dirname "$0")" && pwd)
+. "$(dirname "$0")/common.sh"
 fixture="$data/real/postgis_polygon"
-[ -f "$fixture/postgis_polygon.shp" ] || { echo "skipped: the fixtures are missing"; exit 77; }
-command -v python3 >/dev/null || { echo "skipped: python3 is missing"; exit 77; }
+needs_files "$fixture/postgis_polygon.shp"
+needs_python
 # Signals, limits, links, FIFOs and descriptors are POSIX matters.
-[ "${QUILLMAP_SYSTEM:-}" = Windows ] && { echo "skipped: the program runs under wine"; exit 77; }
-out=$(mktemp -d "${PWD}/environment-XXXXXX")
-trap 'chmod -R u+rwx "$out" 2>/dev/null; rm -rf "$out"' EXIT
+[ "${QUILLMAP_SYSTEM:-}" = Windows ] && skip "the program runs under wine"
+scratch environment
 chmod 755 "$out"
-failed=0
-fail() { echo "FAIL $*"; failed=1; }
-make() { python3 "$here/make_shapefile.py" "$@" || { echo "FAIL cannot make $*"; exit 1; }; }
 . "$here/stop_when_written.sh"
 previous="the previous document"
 # No file but the expected ones in a folder.
@@ -66,7 +59,7 @@ only "$out/same" postgis_polygon.shp postgis_polygon.shx postgis_polygon.dbf lin
 
 # A large input: 4000 polylines of 600 vertices (38 MB), a document of
 # several MB that takes a while to write.
-make walks "$out/big" 4000 600
+make_shapefile walks "$out/big" 4000 600
 
 # 4. A file size limit, the signal for it left as it comes: the write fails
 # with the system's reason.
@@ -99,7 +92,7 @@ done
 
 # 9. Standard error closed (and the others): warnings do not go into the
 # document, which is whole and well-formed.
-make length "$out/warns" 0
+make_shapefile length "$out/warns" 0
 for closed in '2>&-' '>&- 2>&-' '<&- >&- 2>&-'; do
   rm -f "$out/closed.svg"
   eval "\"\$quillmap\" -shp=\"\$out/warns\" -svg=\"\$out/closed.svg\" $closed"
@@ -184,11 +177,11 @@ for _ in $(seq 1 2000); do
   sleep 0.005
 done
 kill -STOP "$pid" 2>/dev/null
-python3 -c 'import os, sys
+"$python" -c 'import os, sys
 names = os.listdir(os.fsencode(sys.argv[1]))
 sys.exit(not names or not all(n.endswith(b".tmp") for n in names))' "$out/long/cut" ||
   fail "a cut name: no temporary file while the document was written"
-python3 -c 'import os, sys
+"$python" -c 'import os, sys
 [n.decode("utf-8") for n in os.listdir(os.fsencode(sys.argv[1]))]' "$out/long/cut" 2>/dev/null ||
   fail "a cut name: the temporary name splits a letter"
 kill -CONT "$pid"
@@ -220,7 +213,7 @@ status=$?
 [ "$status" = 1 ] || fail "FIFO input: exit status $status"
 grep -q "^quillmap: cannot open '$out/fifo/in.shp': it is a FIFO, not a regular file$" "$out/fifo.err" ||
   fail "FIFO input: $(cat "$out/fifo.err")"
-make unknown "$out/fifo/types" 3
+make_shapefile unknown "$out/fifo/types" 3
 rm "$out/fifo/types.shx"
 mkfifo "$out/fifo/types.shx"
 timeout 20 "$quillmap" -shp="$out/fifo/types" -svg="$out/fifo/map.svg" >/dev/null 2>"$out/fifo.err"
@@ -236,7 +229,7 @@ grep -q "^quillmap: cannot open '$out/fifo/dir.shp': Is a directory$" "$out/fifo
 # 15. Out of memory in the middle of a part: reported, and the temporary
 # file removed. One part of 3 million vertices (48 MB) under an address
 # space limit that holds its mapping but not its pixels.
-make walks "$out/huge" 1 3000000
+make_shapefile walks "$out/huge" 1 3000000
 mkdir "$out/memory"
 printf '%s' "$previous" >"$out/memory/map.svg"
 (ulimit -v $((48 * 1024 + 20 * 1024)); exec "$quillmap" -shp="$out/huge" -svg="$out/memory/map.svg") \
@@ -251,5 +244,4 @@ else
   only "$out/memory" map.svg
 fi
 
-[ "$failed" = 0 ] && echo "ok   hostile environment"
-exit $failed
+finish "hostile environment"

@@ -3,15 +3,9 @@
 # consults at every record, header lengths that cannot be right, sizes the
 # document cannot hold (asked for, or following from the scale and the box),
 # and a part whose every split is lopsided.
-set -u
-quillmap=$1
-here=$(cd "$(dirname "$0")" && pwd)
-command -v python3 >/dev/null || { echo "skipped: python3 is missing"; exit 77; }
-out=$(mktemp -d "${PWD}/hostile-XXXXXX")
-trap 'rm -rf "$out"' EXIT
-failed=0
-fail() { echo "FAIL $*"; failed=1; }
-make() { python3 "$here/make_shapefile.py" "$@" || { echo "FAIL cannot make $*"; exit 1; }; }
+. "$(dirname "$0")/common.sh"
+needs_python
+scratch hostile
 
 # run NAME EXPECTED-STATUS ARGUMENTS...: standard output and error in
 # $out/NAME.out and $out/NAME.err, line ends as on Linux.
@@ -29,7 +23,7 @@ circles() { grep -o '<circle' "$1" | wc -l; }
 # 160,000 records of an unknown type and an index whose every entry points
 # at the first: each record asks the index again, and the walk stays linear
 # in the file (it took 20 s when every failed search rescanned the index).
-make unknown "$out/unknown" 160000
+make_shapefile unknown "$out/unknown" 160000
 run unknown 0 -shp="$out/unknown" -svg="$out/unknown.svg"
 grep -q "record 1 at byte 100: shape type 99 is not a shapefile type; skipped" "$out/unknown.err" ||
   fail "unknown: $(head -3 "$out/unknown.err")"
@@ -39,7 +33,7 @@ grep -q "and 159999 more records with the same problem" "$out/unknown.err" ||
 # Header lengths of none, inside the header, and 2^31 words or more: the
 # file's own size is read, with one warning that names both lengths.
 for words in 0 49 -1 -2147483648; do
-  make length "$out/length" "$words"
+  make_shapefile length "$out/length" "$words"
   run "length$words" 0 -shp="$out/length" -svg="$out/length.svg"
   unsigned=$(( words & 0xFFFFFFFF ))
   [ "$(grep -c warning "$out/length$words.err")" = 1 ] &&
@@ -50,7 +44,7 @@ done
 
 # Sizes of 2^31 pixels or more, not a number or infinite: refused on the
 # command line (status 2) instead of wrapping to some other size.
-make length "$out/sized" 51
+make_shapefile length "$out/sized" 51
 for value in 2147483648 -3e9 1e300 inf nan; do
   for side in width height; do
     run "$side$value" 2 -shp="$out/sized" -svg="$out/sized.svg" -"$side=$value"
@@ -66,12 +60,11 @@ run sizedFits 0 -shp="$out/sized" -svg="$out/sized.svg" -width=2147483647.5
 # a failed conversion (status 1) with the size, before anything is written;
 # the existing target is left as it was, no temporary file stays. Sizes
 # that fit are drawn at the size they say.
-data=$2
 world="$here/../../examples/world/world"  # 360 x 173.5 degrees
 nc="$data/real/sf_nc/sf_nc"               # 8.87 x 2.71 degrees, a .dbf and a .prj
 towns="$data/real/conv_sf_test3_towns/conv_sf_test3_towns"
 for f in "$world" "$nc" "$towns"; do
-  [ -f "$f.shp" ] || { echo "skipped: $f.shp is missing"; exit 77; }
+  needs_files "$f.shp"
 done
 mkdir "$out/target"
 target="$out/target/map.svg"
@@ -121,9 +114,8 @@ TABLE
 
 # One polyline round and round five points, 200,000 vertices: every split is
 # lopsided; the tree of hulls keeps it to n log^2 n (it took minutes).
-make cycle "$out/cycle" 200000 5
+make_shapefile cycle "$out/cycle" 200000 5
 run cycle 0 -shp="$out/cycle" -svg="$out/cycle.svg" -width=500
 [ "$(tail -c 10 "$out/cycle.svg")" = "</g></svg>" ] || fail "cycle: no whole document"
 
-[ "$failed" = 0 ] && echo "ok   hostile inputs"
-exit $failed
+finish "hostile inputs"

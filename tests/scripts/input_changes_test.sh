@@ -3,16 +3,11 @@
 # conversion fails with that reason and leaves no temporary file; rewritten
 # in place, it never reads outside the file (the sanitizer build runs this
 # too) and ends with a whole document or a reason.
-set -u
-quillmap=$1
-here=$(cd "$(dirname "$0")" && pwd)
-command -v python3 >/dev/null || { echo "skipped: python3 is missing"; exit 77; }
+. "$(dirname "$0")/common.sh"
+needs_python
 # Windows does not let a mapped file shrink, and wine's mapping is its own.
-[ "${QUILLMAP_SYSTEM:-}" = Windows ] && { echo "skipped: the program runs under wine"; exit 77; }
-out=$(mktemp -d "${PWD}/changes-XXXXXX")
-trap 'rm -rf "$out"' EXIT
-failed=0
-fail() { echo "FAIL $*"; failed=1; }
+[ "${QUILLMAP_SYSTEM:-}" = Windows ] && skip "the program runs under wine"
+scratch changes
 . "$here/stop_when_written.sh"
 previous="the previous document"
 only() {
@@ -21,7 +16,7 @@ only() {
   [ "$have" = "map.svg" ] || fail "$1 holds: $(echo $have)"
 }
 # 4000 polylines of 600 vertices, 38 MB.
-python3 "$here/make_shapefile.py" walks "$out/pristine" 4000 600 || exit 1
+make_shapefile walks "$out/pristine" 4000 600
 
 # Starts a conversion of $1 into $2/map.svg and stops it as soon as its
 # temporary file holds part of the document; its process id is in $pid.
@@ -99,5 +94,4 @@ for run in $runs; do
   ls "$out/rewrite$run" | grep -q '\.tmp$' && fail "rewrite $run: a temporary file stayed"
 done
 
-[ "$failed" = 0 ] && echo "ok   inputs changed while read"
-exit $failed
+finish "inputs changed while read"

@@ -1,14 +1,10 @@
 #!/usr/bin/env bash
 # The manual page renders with man and groff without a warning. (That it
 # names every option of the program is checked by the app tests.)
-set -u
-page="$(dirname "$0")/../../quillmap.1"
-for tool in man groff; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-out=$(mktemp -d "${PWD}/man-XXXXXX")
-trap 'rm -rf "$out"' EXIT
-failed=0
+. "$(dirname "$0")/common.sh"
+page="$here/../../quillmap.1"
+needs man groff
+scratch man
 groff -ww -z -man "$page" 2>"$out/groff.err" || { echo "FAIL groff: status $?"; failed=1; }
 [ -s "$out/groff.err" ] && { echo "FAIL groff: $(cat "$out/groff.err")"; failed=1; }
 LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" >"$out/page.txt" 2>"$out/man.err" ||
@@ -17,5 +13,4 @@ LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" >"$out/page.txt" 2>"$out/ma
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS 'EXIT STATUS' EXAMPLES; do
   grep -q "^$section\$" "$out/page.txt" || { echo "FAIL no section $section"; failed=1; }
 done
-[ "$failed" = 0 ] && echo "ok"
-exit $failed
+finish

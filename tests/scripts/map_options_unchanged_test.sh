@@ -2,12 +2,8 @@
 # The map options at their defaults change nothing: for every real fixture,
 # -proj=none writes the very bytes of a conversion without it, at the
 # default scale and at a width.
-set -u
-quillmap=$1
-data=$2
-out=$(mktemp -d "${PWD}/unchanged-XXXXXX")
-trap 'rm -rf "$out"' EXIT
-failed=0
+. "$(dirname "$0")/common.sh"
+scratch unchanged
 count=0
 for shp in "$data"/real/*/*.shp; do
   name=$(basename "$shp" .shp)
@@ -26,5 +22,4 @@ for shp in "$data"/real/*/*.shp; do
   done
 done
 [ "$count" -gt 0 ] || { echo "FAIL no real shapefile under $data/real"; exit 1; }
-[ "$failed" = 0 ] && echo "ok   $count conversions unchanged by -proj=none"
-exit $failed
+finish "$count conversions unchanged by -proj=none"

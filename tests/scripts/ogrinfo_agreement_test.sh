@@ -9,16 +9,12 @@
 # splits and closes, so its counts do not match the stored parts and points;
 # we do not draw multipatches and have no accessor for their points. For
 # those only the record and that it has a shape are compared.
-set -u
-quillmap=$1
-data=$2
+. "$(dirname "$0")/common.sh"
 dump="$(dirname "$quillmap")/shape_dump"
-command -v ogrinfo >/dev/null || { echo "skipped: ogrinfo is not installed"; exit 77; }
-[ -x /usr/bin/python3 ] || { echo "skipped: /usr/bin/python3 is missing"; exit 77; }
+needs ogrinfo
+needs_python
 [ -x "$dump" ] || { echo "FAIL: $dump is not built"; exit 1; }
-
-out=$(mktemp -d "${PWD}/ogrinfo-XXXXXX")
-trap 'rm -rf "$out"' EXIT
+scratch ogrinfo
 
 cat >"$out/compare.py" <<'EOF'
 import math
@@ -107,7 +103,6 @@ print("%s %s: %d records, %d with a shape" % ("ok  " if not problems else "FAIL"
 sys.exit(1 if problems else 0)
 EOF
 
-failed=0
 count=0
 for shp in "$data"/real/*/*.shp; do
   name=$(basename "$shp" .shp)
@@ -123,7 +118,7 @@ for shp in "$data"/real/*/*.shp; do
   if ! "$dump" "$shp" >"$dir/ours.txt" 2>"$dir/ours.err" || [ -s "$dir/ours.err" ]; then
     echo "FAIL $name: shape_dump: $(head -3 "$dir/ours.err")"; failed=1; continue
   fi
-  /usr/bin/python3 "$out/compare.py" "$name" "$dir/ours.txt" "$dir/ogr.txt" || failed=1
+  "$python" "$out/compare.py" "$name" "$dir/ours.txt" "$dir/ogr.txt" || failed=1
   count=$((count + 1))
 done
 [ "$count" -gt 0 ] || { echo "FAIL: no fixtures under $data/real"; exit 1; }

@@ -4,20 +4,16 @@
 # read-only, which even root cannot write. Both are mounted in a private
 # mount namespace, which takes them away when it ends. Needs root and
 # unshare; skipped otherwise.
-set -u
-quillmap=$1
-data=$2
+. "$(dirname "$0")/common.sh"
 big="$data/real/conv_sf_test3_towns/conv_sf_test3_towns.shp"      # 8101 circles, ~300 KB
 small="$data/real/postgis_polygon/postgis_polygon.shp"             # under 1 KB
-[ -f "$big" ] && [ -f "$small" ] || { echo "skipped: the fixtures are missing"; exit 77; }
+needs_files "$big" "$small"
 # Wine's server opens the files, outside the private mount namespace.
-[ "${QUILLMAP_SYSTEM:-}" = Windows ] && { echo "skipped: the program runs under wine"; exit 77; }
-[ "$(id -u)" = 0 ] || { echo "skipped: mounting a file system needs root"; exit 77; }
-command -v unshare >/dev/null || { echo "skipped: unshare is not installed"; exit 77; }
-unshare -m true 2>/dev/null || { echo "skipped: no private mount namespace here"; exit 77; }
-
-out=$(mktemp -d "${PWD}/faults-XXXXXX")
-trap 'rm -rf "$out"' EXIT
+[ "${QUILLMAP_SYSTEM:-}" = Windows ] && skip "the program runs under wine"
+[ "$(id -u)" = 0 ] || skip "mounting a file system needs root"
+needs unshare
+unshare -m true 2>/dev/null || skip "no private mount namespace here"
+scratch faults
 mkdir "$out/fs"
 
 # Runs in the namespace: $1 the mount point, $2 the program, $3 and $4 the

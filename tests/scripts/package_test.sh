@@ -2,20 +2,13 @@
 # The program as a package: `cmake --install` puts the program and its
 # manual page in place, and `cpack -G DEB` makes a Debian package that dpkg
 # installs into an empty root, where the program runs and converts a map.
-set -u
-quillmap=$1
-data=$2
-[ "${QUILLMAP_SYSTEM:-}" = Windows ] && { echo "skipped: no Debian package of the Windows program"; exit 77; }
-for tool in cpack dpkg dpkg-deb; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
+. "$(dirname "$0")/common.sh"
+[ "${QUILLMAP_SYSTEM:-}" = Windows ] && skip "no Debian package of the Windows program"
+needs cpack dpkg dpkg-deb
 build=$(cd "$(dirname "$quillmap")" && pwd)
-[ -f "$build/CPackConfig.cmake" ] || { echo "skipped: no CPack configuration in $build"; exit 77; }
+[ -f "$build/CPackConfig.cmake" ] || skip "no CPack configuration in $build"
 shp="$data/real/postgis_polygon/postgis_polygon.shp"
-out=$(mktemp -d "${PWD}/package-XXXXXX")
-trap 'rm -rf "$out"' EXIT
-failed=0
-fail() { echo "FAIL $*"; failed=1; }
+scratch package
 
 cmake --install "$build" --prefix "$out/prefix" >"$out/install.log" 2>&1 || fail "install: $(cat "$out/install.log")"
 [ -x "$out/prefix/bin/quillmap" ] || fail "install: no bin/quillmap"
@@ -43,7 +36,7 @@ else
 fi
 program="$root/usr/bin/quillmap"
 [ -x "$program" ] || { fail "no program in the root"; exit 1; }
-zcat "$root/usr/share/man/man1/quillmap.1.gz" | cmp -s - "$(dirname "$0")/../../quillmap.1" ||
+zcat "$root/usr/share/man/man1/quillmap.1.gz" | cmp -s - "$here/../../quillmap.1" ||
   fail "the installed manual page is not quillmap.1"
 
 cp "${shp%.shp}".shp "$root/tmp/map.shp"
@@ -57,5 +50,4 @@ else
 fi
 [ "$(tail -c 6 "$root/tmp/map.svg" 2>/dev/null)" = "</svg>" ] || fail "the installed program wrote no document"
 
-[ "$failed" = 0 ] && echo "ok"
-exit $failed
+finish

@@ -4,17 +4,12 @@
 # -quiet=1, and it is erased at the end. QUILLMAP_PROGRESS_DELAY=0 lets it
 # appear at once instead of after a second, so the test does not depend on
 # how fast the machine is.
-set -u
-quillmap=$1
-data=$2
-[ "${QUILLMAP_SYSTEM:-}" = Windows ] && { echo "skipped: no pseudo-terminal under wine"; exit 77; }
-command -v script >/dev/null || { echo "skipped: script is not installed"; exit 77; }
+. "$(dirname "$0")/common.sh"
+[ "${QUILLMAP_SYSTEM:-}" = Windows ] && skip "no pseudo-terminal under wine"
+needs script
 shp="$data/real/spdata_world/spdata_world.shp"
-[ -f "$shp" ] || { echo "skipped: $shp is missing"; exit 77; }
-out=$(mktemp -d "${PWD}/progress-XXXXXX")
-trap 'rm -rf "$out"' EXIT
-failed=0
-fail() { echo "FAIL $*"; failed=1; }
+needs_files "$shp"
+scratch progress
 
 # on_terminal NAME COMMAND: runs the command with its standard streams on a
 # pseudo-terminal; what the terminal showed goes to $out/NAME.tty.
@@ -49,5 +44,4 @@ grep -qaE "$progress_re" "$out/file.tty" && fail "file: a progress line on stand
 QUILLMAP_PROGRESS_DELAY=0 "$quillmap" -shp="$shp" -svg="$out/pipe.svg" 2>&1 >/dev/null | cat >"$out/pipe.err"
 [ -s "$out/pipe.err" ] && fail "pipe: standard error got: $(cat -v "$out/pipe.err")"
 
-[ "$failed" = 0 ] && echo "ok"
-exit $failed
+finish

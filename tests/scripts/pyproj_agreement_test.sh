@@ -3,11 +3,9 @@
 # grid of points over a box is projected by project_points, a test program
 # over the library, and by pyproj with the parameters the box implies, and
 # no point may differ by more than 0.01 pixel on a map 1000 pixels across.
-set -u
-quillmap=$1
+. "$(dirname "$0")/common.sh"
 tool="$(dirname "$quillmap")/project_points"
-python=/usr/bin/python3
-"$python" -c 'import pyproj' 2>/dev/null || { echo "skipped: $python lacks pyproj"; exit 77; }
+needs_python pyproj
 [ -x "$tool" ] || { echo "FAIL: $tool is not built"; exit 1; }
 
 exec "$python" - "$tool" <<'PY'

@@ -4,14 +4,11 @@
 # white), so a change of the defaults that leaves the picture behind fails
 # here. Remake it with:
 #   quillmap -shp=examples/world/world -svg=world.svg && rsvg-convert -b white world.svg -o docs/world.png
-set -u
-quillmap=$1
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-python=/usr/bin/python3
-command -v rsvg-convert >/dev/null || { echo "skipped: rsvg-convert is not installed"; exit 77; }
-"$python" -c 'import numpy, PIL' 2>/dev/null || { echo "skipped: $python lacks numpy or PIL"; exit 77; }
-out=$(mktemp -d "${PWD}/picture-XXXXXX")
-trap 'rm -rf "$out"' EXIT
+. "$(dirname "$0")/common.sh"
+root="$(cd "$here/../.." && pwd)"
+needs rsvg-convert
+needs_python numpy PIL
+scratch picture
 grep -q '(docs/world.png)' "$root/README.md" || { echo "FAIL the README does not show docs/world.png"; exit 1; }
 "$quillmap" -shp="$root/examples/world/world" -svg="$out/world.svg" >/dev/null 2>&1 ||
   { echo "FAIL the conversion"; exit 1; }

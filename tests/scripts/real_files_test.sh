@@ -2,15 +2,9 @@
 # Every real fixture converts, at the default size and at 600 pixels
 # across; each document is well-formed XML, and the 600-pixel one renders with
 # librsvg without a message.
-set -u
-quillmap=$1
-data=$2
-for tool in xmllint rsvg-convert; do
-  command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-out=$(mktemp -d "${PWD}/real-XXXXXX")
-trap 'rm -rf "$out"' EXIT
-failed=0
+. "$(dirname "$0")/common.sh"
+needs xmllint rsvg-convert
+scratch real
 for shp in "$data"/real/*/*.shp; do
   name=$(basename "$shp" .shp)
   svg="$out/$name.svg"

@@ -4,19 +4,12 @@
 # (thematic_render.py says how). GDAL rasterises the counties on the map's
 # pixel grid: pixel (0, 0) is the world point (Xmin, Ymax), 1/uom world
 # units a pixel.
-set -u
-quillmap=$1
-data=$2
-here=$(cd "$(dirname "$0")" && pwd)
-python=/usr/bin/python3
+. "$(dirname "$0")/common.sh"
 # shellcheck source=chromium.sh
 . "$here/chromium.sh"
-[ -x "$chromium" ] || { echo "skipped: $chromium is not installed"; exit 77; }
-command -v gdal_rasterize >/dev/null || { echo "skipped: gdal_rasterize is not installed"; exit 77; }
-"$python" -c 'import numpy, PIL' 2>/dev/null || { echo "skipped: $python lacks numpy or PIL"; exit 77; }
-
-out=$(mktemp -d "${PWD}/thematic-XXXXXX")
-trap 'rm -rf "$out"' EXIT
+needs "$chromium" gdal_rasterize
+needs_python numpy PIL
+scratch thematic
 
 shp="$data/real/sf_nc/sf_nc.shp"
 read -r xmin ymin xmax ymax < <(ogrinfo -so -al "$shp" | sed -n 's/^Extent: (\(.*\), \(.*\)) - (\(.*\), \(.*\))$/\1 \2 \3 \4/p')

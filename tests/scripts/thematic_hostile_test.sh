@@ -4,15 +4,9 @@
 # stylesheets that hold "]]>" or "</style>". Every document must be
 # well-formed (xmllint), hold no element but the program's own, and keep
 # the stylesheet's text as the file has it.
-set -u
-quillmap=$1
-command -v xmllint >/dev/null || { echo "skipped: xmllint is not installed"; exit 77; }
-command -v ogr2ogr >/dev/null || { echo "skipped: ogr2ogr is not installed"; exit 77; }
-
-out=$(mktemp -d "${PWD}/hostile-XXXXXX")
-trap 'rm -rf "$out"' EXIT
-failed=0
-fail() { echo "FAIL $*"; failed=1; }
+. "$(dirname "$0")/common.sh"
+needs xmllint ogr2ogr
+scratch hostile
 
 # Points, and the same as squares, with hostile text in every field.
 cat >"$out/points.csv" <<'CSV'
@@ -42,7 +36,7 @@ check() {
     fail "$name: not well-formed: $(head -2 "$out/$name.lint")"; return
   fi
   local elements
-  elements=$(/usr/bin/python3 -c 'import sys, xml.etree.ElementTree as T
+  elements=$("$python" -c 'import sys, xml.etree.ElementTree as T
 print(" ".join(sorted({e.tag.split("}")[-1] for e in T.parse(sys.argv[1]).iter()})))' "$svg")
   for e in $elements; do
     grep -qw -- "$e" <<<"$allowed" || fail "$name: an element <$e> came in"

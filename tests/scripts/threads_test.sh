@@ -4,13 +4,8 @@
 # projected and with decimals, as thematic maps and with the table's
 # attributes; and, with its summary, for a damaged file that the walk
 # steps through by its index.
-set -u
-quillmap=$1
-data=$2
-here=$(cd "$(dirname "$0")" && pwd)
-out=$(mktemp -d "${PWD}/threads-XXXXXX")
-trap 'rm -rf "$out"' EXIT
-failed=0
+. "$(dirname "$0")/common.sh"
+scratch threads
 
 # compare NAME SHP OPTIONS: each run writes the same path, which the
 # summary names, and its document is then moved aside.
