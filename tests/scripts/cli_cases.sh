@@ -4,7 +4,6 @@
 # A case is a block of steps, one a line, done in order:
 #   case NAME              begins the case NAME
 #   skip-on SYSTEM         leaves the case out where QUILLMAP_SYSTEM is SYSTEM
-#   write FILE TEXT        writes TEXT into FILE (before the run)
 #   run ARGUMENTS...       runs the program; the arguments are split at blanks,
 #                          no quoting. Its standard output and error are kept
 #                          as NAME.out and NAME.err.
@@ -21,17 +20,16 @@
 #   let NAME VALUE         {NAME} stands for VALUE from there on
 #   needs FILE             the table is skipped when FILE is missing
 # In every step {out} is the scratch folder, {data} the fixtures' folder,
-# {root} the source tree, {size:FILE} the bytes in FILE, \t a tab. A FILE
-# that is not absolute is in the scratch folder. The steps on lines read
-# them without CR (the Windows console ends lines in CR LF); starts, ends
-# and same compare bytes. Blank lines and lines starting with # are left
-# out.
+# {size:FILE} the bytes in FILE and \t a tab. A FILE that is not absolute
+# is in the scratch folder. The steps on lines read them without CR (the
+# Windows console ends lines in CR LF); starts, ends and same compare
+# bytes. Blank lines and lines starting with # are left out.
 . "$(dirname "$0")/common.sh"
 table=$3
 [ -f "$table" ] || { echo "FAIL no table $table"; exit 1; }
 scratch cli
 
-declare -A value=([out]="$out" [data]="$data" [root]="$(cd "$here/../.." && pwd)")
+declare -A value=([out]="$out" [data]="$data")
 
 # The text with its placeholders filled in.
 expand() {
@@ -116,7 +114,6 @@ while IFS= read -r line || [ -n "$line" ]; do
         echo "left out on $rest: $name"
       fi
       ;;
-    write) printf '%s' "$(expand "${rest#*[[:blank:]]}")" >"$(path "${words[0]}")" ;;
     run)
       [ "$ran" = 0 ] || { wrong "a second run"; continue; }
       args=()
