@@ -73,7 +73,7 @@ end_case() {
   local stream file
   for stream in stdout stderr; do
     [ -n "${given[$stream]+x}" ] || continue
-    file=$out/$name.${stream:3}
+    file=$out/$name.${stream#std}
     if [ -z "${expected[$stream]}" ]; then
       [ -s "$file" ] && wrong "$stream: $(shown "$file")"
     elif [ "$(text "$file")" != "${expected[$stream]}" ]; then
@@ -118,18 +118,18 @@ while IFS= read -r line || [ -n "$line" ]; do
       [ "$ran" = 0 ] || { wrong "a second run"; continue; }
       args=()
       for word in "${words[@]}"; do args+=("$(expand "$word")"); done
-      "$quillmap" "${args[@]}" >"$out/$name.out" 2>"$out/$name.err"
+      "$quillmap" "${args[@]}" </dev/null >"$out/$name.out" 2>"$out/$name.err"
       status=$?
       ran=1
       ;;
     status) expected_status=$rest ;;
     stdout | stderr)
-      text=$(expand "$rest")
+      wanted=$(expand "$rest")
       if [ -n "${given[$step]+x}" ]; then
-        expected[$step]+=$'\n'$text
+        expected[$step]+=$'\n'$wanted
       else
         given[$step]=1
-        expected[$step]=$text
+        expected[$step]=$wanted
       fi
       ;;
     has)
@@ -147,15 +147,15 @@ while IFS= read -r line || [ -n "$line" ]; do
       ;;
     line)
       file=$(path "${words[0]}")
-      text=$(expand "${rest#*[[:blank:]]*[[:blank:]]}")
+      wanted=$(expand "${rest#*[[:blank:]]*[[:blank:]]}")
       if [ "${words[1]}" = '$' ]; then have=$(text "$file" | tail -n 1); else have=$(text "$file" | sed -n "${words[1]}p"); fi
-      [ "$have" = "$text" ] || wrong "line ${words[1]} of ${words[0]}: $have"
+      [ "$have" = "$wanted" ] || wrong "line ${words[1]} of ${words[0]}: $have"
       ;;
     starts | ends)
       file=$(path "${words[0]}")
-      text=$(expand "${rest#*[[:blank:]]}")
-      if [ "$step" = starts ]; then have=$(head -c "${#text}" "$file" 2>/dev/null); else have=$(tail -c "${#text}" "$file" 2>/dev/null); fi
-      [ "$have" = "$text" ] || wrong "${words[0]} $step with $have, not $text"
+      wanted=$(expand "${rest#*[[:blank:]]}")
+      if [ "$step" = starts ]; then have=$(head -c "${#wanted}" "$file" 2>/dev/null); else have=$(tail -c "${#wanted}" "$file" 2>/dev/null); fi
+      [ "$have" = "$wanted" ] || wrong "${words[0]} $step with $have, not $wanted"
       ;;
     same) cmp -s "$(path "${words[0]}")" "$(path "${words[1]}")" || wrong "${words[0]} differs from ${words[1]}" ;;
     no) [ -e "$(path "${words[0]}")" ] && wrong "${words[0]} is there" ;;
