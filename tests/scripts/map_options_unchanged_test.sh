@@ -15,6 +15,8 @@ for shp in "$data"/real/*/*.shp; do
     count=$((count + 1))
     if [ "$a" != "$b" ]; then
       echo "FAIL $name $size: exit status $b with -proj=none, $a without"; failed=1
+    elif [ "$a" = 0 ] && { [ ! -s "$out/plain.svg" ] || [ ! -s "$out/none.svg" ]; }; then
+      echo "FAIL $name $size: a conversion that succeeded wrote no document"; failed=1
     elif [ -e "$out/plain.svg" ] && ! cmp -s "$out/plain.svg" "$out/none.svg"; then
       echo "FAIL $name $size: -proj=none changes the document"; failed=1
     fi
