@@ -10,6 +10,7 @@
 #include "app/ExitStatus.h"
 #include "app/KnownOptions.h"
 #include "app/OptionTable.h"
+#include "diag/Failure.h"
 #include "platform/Platform.h"
 #include "text/DecimalText.h"
 #include "text/NearestName.h"
@@ -53,6 +54,16 @@ class OptionReader {
     if (line_.error.empty()) line_.error = std::move(reason);
   }
   bool failed() const { return !line_.error.empty(); }
+  // Runs a step of the layers below, which throw Failure for a value that
+  // cannot be used; its reason, after `context`, is then the one reported.
+  template <typename Step>
+  void orFail(Step step, const std::string& context = {}) {
+    try {
+      step();
+    } catch (const Failure& failure) {
+      fail(context + failure.what());
+    }
+  }
 
   void warnPartialNumber(const std::string& text, double used) {
     warn("-" + std::string(name_) + "=" + text + " is not a number; " + numberText(used) + " is used");
@@ -109,21 +120,14 @@ void readValue(OptionReader&, const std::string& text, std::vector<std::string>&
 
 // An empty palette or break list is none at all.
 void readValue(OptionReader& reader, const std::string& text, std::optional<Palette>& to) {
-  std::string why;
-  if (!text.empty() && !(to = ThemeOptions::readPalette(text, why))) reader.fail(why);
+  if (!text.empty()) reader.orFail([&] { to = ThemeOptions::readPalette(text); });
 }
 void readValue(OptionReader& reader, const std::string& text, std::optional<Breaks>& to) {
-  std::string why;
-  if (!text.empty() && !(to = ThemeOptions::readBreaks(text, why))) reader.fail(why);
+  if (!text.empty()) reader.orFail([&] { to = ThemeOptions::readBreaks(text); });
 }
 
 void readValue(OptionReader& reader, const std::string& text, ProjectionSpec& to) {
-  std::string error;
-  if (std::optional<ProjectionSpec> spec = parseProjection(text, error)) {
-    to = *spec;
-  } else {
-    reader.fail("-proj=" + text + ": " + error);
-  }
+  reader.orFail([&] { to = parseProjection(text); }, "-proj=" + text + ": ");
 }
 
 // "-bbox=xmin,ymin,xmax,ymax": four whole numbers, the box not empty.
@@ -357,7 +361,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   for (OptionStep step : {Input, Style, Theme, Threads, Size, Fields}) reader.read(step);
   checkAttributeOptions(line);
   reader.read(Map);
-  if (std::string problem = line.request.theme.problem(); !problem.empty()) reader.fail(std::move(problem));
+  reader.orFail([&] { line.request.theme.check(); });
   reader.read(Classes);
   if (reader.failed()) {
     line.action = CommandLine::Action::ShowUsage;

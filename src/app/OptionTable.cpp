@@ -1,6 +1,5 @@
 #include "app/OptionTable.h"
 
-#include <new>
 #include <string>
 #include <vector>
 
@@ -28,28 +27,24 @@ const char* optionNameStart(const char* argument) {
 bool OptionTable::add(const char* argument, const char* valueText, const char* text) {
   if (argument == nullptr) return false;
   const char* name = optionNameStart(argument);
-  try {
-    OptionEntry entry;
-    if (valueText != nullptr) {
-      entry.name.assign(name, static_cast<std::size_t>(valueText - 1 - name));
-      entry.value.emplace(text ? text : valueText);
-      entry.path.emplace(valueText);
-    } else {
-      entry.name.assign(name);
-    }
-    if (count_ == capacity_) {
-      std::unique_ptr<OptionEntry[]> larger(new OptionEntry[static_cast<std::size_t>(capacity_) + 4]);
-      for (std::size_t i = 0; i < static_cast<std::size_t>(count_); ++i) {
-        larger[i] = std::move(entries_[i]);
-      }
-      entries_ = std::move(larger);
-      capacity_ += 4;
-    }
-    entries_[static_cast<std::size_t>(count_++)] = std::move(entry);
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
+  OptionEntry entry;
+  if (valueText != nullptr) {
+    entry.name.assign(name, static_cast<std::size_t>(valueText - 1 - name));
+    entry.value.emplace(text ? text : valueText);
+    entry.path.emplace(valueText);
+  } else {
+    entry.name.assign(name);
   }
+  if (count_ == capacity_) {
+    std::unique_ptr<OptionEntry[]> larger(new OptionEntry[static_cast<std::size_t>(capacity_) + 4]);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count_); ++i) {
+      larger[i] = std::move(entries_[i]);
+    }
+    entries_ = std::move(larger);
+    capacity_ += 4;
+  }
+  entries_[static_cast<std::size_t>(count_++)] = std::move(entry);
+  return true;
 }
 
 const OptionEntry* OptionTable::find(const char* key) const {

@@ -28,7 +28,9 @@ class OptionTable {
   void parse(int argc, const char* const* argv);
   // `valueText` is null or points just past the "=" inside `argument`. One
   // leading "-" or "/", or two leading dashes, are not part of the name.
-  // `text` is the value as UTF-8, when that differs from `valueText`.
+  // `text` is the value as UTF-8, when that differs from `valueText`. False
+  // for a null argument. Running out of memory is not caught here: an
+  // argument dropped would change the request, so the driver reports it.
   bool add(const char* argument, const char* valueText, const char* text = nullptr);
 
   // The value of the first entry of that name, compared without case; null

@@ -229,7 +229,6 @@ void prepareTheme(const ConversionInputs& inputs, const ConversionRequest& reque
                   std::optional<ThematicStyle>& theme, Diagnostics& diagnostics) {
   const ThemeOptions& options = request.theme;
   if (!options.wanted()) return;
-  std::string why;
   std::vector<std::string> warnings;
   const AttributeTable* table = attributes != nullptr ? &attributes->table : nullptr;
   if (table == nullptr && options.needsTable() && !inputs.table.empty()) {
@@ -244,9 +243,17 @@ void prepareTheme(const ConversionInputs& inputs, const ConversionRequest& reque
   }
   // With attribute options every record keeps its element, a circle of no
   // size included.
-  theme = ThematicStyle::prepare(options, table, shapeType, attributes != nullptr, warnings, why, threads);
-  for (const std::string& line : warnings) diagnostics.warn(WarningKind::Option, line);
-  if (!theme) throw Failure(why);
+  // The warnings found before a failure come before its reason.
+  auto tell = [&] {
+    for (const std::string& line : warnings) diagnostics.warn(WarningKind::Option, line);
+  };
+  try {
+    theme = ThematicStyle::prepare(options, table, shapeType, attributes != nullptr, warnings, threads);
+  } catch (const Failure&) {
+    tell();
+    throw;
+  }
+  tell();
 }
 
 RenderOutcome renderRecord(RecordRenderer& renderer, const ShapeRecord& record, BlockWriter& sink,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "diag/Failure.h"
 #include "geometry/PortableMath.h"
 #include "text/Ascii.h"
 
@@ -79,7 +80,7 @@ constexpr double kConicPoleLimit = 89.9999;
 
 }  // namespace
 
-std::optional<ProjectionSpec> parseProjection(std::string_view text, std::string& error) {
+ProjectionSpec parseProjection(std::string_view text) {
   std::size_t colon = text.find(':');
   std::string_view name = text.substr(0, colon);
   const NamedKind* kind = nullptr;
@@ -87,9 +88,8 @@ std::optional<ProjectionSpec> parseProjection(std::string_view text, std::string
     if (equalsIgnoringCase(name, k.name)) kind = &k;
   }
   if (kind == nullptr) {
-    error = "unknown projection '" + std::string(name) +
-            "'; one of none, equirect, mercator, albers, lambert, equalearth, orthographic";
-    return std::nullopt;
+    throw Failure("unknown projection '" + std::string(name) +
+                  "'; one of none, equirect, mercator, albers, lambert, equalearth, orthographic");
   }
   ProjectionSpec spec;
   spec.kind = kind->kind;
@@ -102,26 +102,23 @@ std::optional<ProjectionSpec> parseProjection(std::string_view text, std::string
     std::size_t equals = item.find('=');
     std::string_view param = item.substr(0, equals);
     if (!takes(*kind, param)) {
-      error = std::string(kind->name) + " takes " +
-              (*kind->params ? std::string("no parameter '") + std::string(param) + "' (only " +
-                                   kind->params + ")"
-                             : std::string("no parameters"));
-      return std::nullopt;
+      throw Failure(std::string(kind->name) + " takes " +
+                    (*kind->params ? std::string("no parameter '") + std::string(param) + "' (only " +
+                                         kind->params + ")"
+                                   : std::string("no parameters")));
     }
     double value = 0;
     if (equals == std::string_view::npos || !readDegrees(item.substr(equals + 1), value)) {
-      error = "'" + std::string(item) + "' is not " + std::string(param) + "=degrees";
-      return std::nullopt;
+      throw Failure("'" + std::string(item) + "' is not " + std::string(param) + "=degrees");
     }
     const bool isLongitude = equalsIgnoringCase(param, "lon0");
     const bool conic = kind->kind == ProjectionKind::Albers || kind->kind == ProjectionKind::Lambert;
     const double limit = isLongitude ? 180 : 90;
     if (std::fabs(value) > limit || (conic && !isLongitude && std::fabs(value) == 90)) {
-      error = "'" + std::string(item) + "' is out of range: " +
-              (isLongitude ? "-180 to 180"
-               : conic     ? "a standard parallel lies between -90 and 90"
-                           : "-90 to 90");
-      return std::nullopt;
+      throw Failure("'" + std::string(item) + "' is out of range: " +
+                    (isLongitude ? "-180 to 180"
+                     : conic     ? "a standard parallel lies between -90 and 90"
+                                 : "-90 to 90"));
     }
     std::optional<double>& slot = isLongitude                        ? spec.lon0
                                   : equalsIgnoringCase(param, "lat0") ? spec.lat0

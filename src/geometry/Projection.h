@@ -28,9 +28,9 @@ struct ProjectionSpec {
   friend bool operator==(const ProjectionSpec&, const ProjectionSpec&) = default;
 };
 
-// Reads "NAME[:param=value,...]"; none with `error` set when the text is
-// not a projection this program knows, or a parameter does not belong to it.
-std::optional<ProjectionSpec> parseProjection(std::string_view text, std::string& error);
+// Reads "NAME[:param=value,...]". Throws Failure when the text is not a
+// projection this program knows, or a parameter does not belong to it.
+ProjectionSpec parseProjection(std::string_view text);
 
 const char* projectionName(ProjectionKind kind);
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "diag/Failure.h"
 #include "platform/ParallelRanges.h"
 #include "text/Ascii.h"
 
@@ -225,12 +226,8 @@ NumberClasses classesOfSorted(std::span<const double> values, BreakMethod method
   return result;
 }
 
-std::optional<NumberClasses> parseBreakList(std::string_view text, std::string* why) {
+NumberClasses parseBreakList(std::string_view text) {
   NumberClasses result;
-  auto fail = [&](std::string reason) -> std::optional<NumberClasses> {
-    if (why) *why = std::move(reason);
-    return std::nullopt;
-  };
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t comma = text.find(',', start);
@@ -242,16 +239,16 @@ std::optional<NumberClasses> parseBreakList(std::string_view text, std::string* 
     if (!item.empty() && *first == '+') ++first;
     const auto [end, error] = std::from_chars(first, last, value);
     if (item.empty() || error != std::errc() || end != last || !std::isfinite(value)) {
-      return fail("'" + std::string(item) + "' is not a number");
+      throw Failure("'" + std::string(item) + "' is not a number");
     }
     if (!result.thresholds.empty() && value <= result.thresholds.back()) {
-      return fail("the breaks must increase");
+      throw Failure("the breaks must increase");
     }
     result.thresholds.push_back(value);
     start = comma + 1;
   }
   if (result.classCount() > kMaxClasses) {
-    return fail("at most " + std::to_string(kMaxClasses - 1) + " breaks");
+    throw Failure("at most " + std::to_string(kMaxClasses - 1) + " breaks");
   }
   return result;
 }

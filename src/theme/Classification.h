@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,8 +53,8 @@ NumberClasses classesOfSorted(std::span<const double> sorted, BreakMethod method
 std::vector<double> naturalBreaks(std::span<const double> sorted, int classes, unsigned threads = 1);
 
 // Thresholds given by hand, `10,20,50`: numbers separated by commas,
-// strictly increasing. None otherwise, with the reason in `why`.
-std::optional<NumberClasses> parseBreakList(std::string_view text, std::string* why = nullptr);
+// strictly increasing. Throws Failure, with the reason, otherwise.
+NumberClasses parseBreakList(std::string_view text);
 
 // One label per class: the least and the greatest value in the class,
 // `1,000–4,999`, or the one value; a class without values shows its

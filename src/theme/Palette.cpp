@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
+#include "diag/Failure.h"
 #include "text/Ascii.h"
 #include "text/CssColor.h"
 
@@ -419,7 +421,7 @@ std::vector<std::string> paletteColors(const PaletteScheme& scheme, int classes)
   return result;
 }
 
-std::optional<std::vector<std::string>> parseColorList(std::string_view text, std::string* bad) {
+std::vector<std::string> parseColorList(std::string_view text) {
   std::vector<std::string> colors;
   std::size_t start = 0;
   int depth = 0;
@@ -429,10 +431,7 @@ std::optional<std::vector<std::string>> parseColorList(std::string_view text, st
     if (i == text.size() || (text[i] == ',' && depth <= 0)) {
       std::string_view item = text.substr(start, i - start);
       std::optional<std::string_view> color = text::cssColorValue(item);
-      if (!color) {
-        if (bad) *bad = std::string(item);
-        return std::nullopt;
-      }
+      if (!color) throw Failure("'" + std::string(item) + "' is not a CSS colour");
       colors.emplace_back(*color);
       start = i + 1;
     }

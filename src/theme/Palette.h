@@ -2,7 +2,6 @@
 // their usual names, and palettes given by hand.
 #pragma once
 
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,9 +39,9 @@ std::vector<std::string> paletteColors(const PaletteScheme& scheme, int classes)
 bool paletteRepeats(const PaletteScheme& scheme, int classes);
 
 // A palette by hand: CSS colours separated by commas (commas inside
-// rgb(…) and hsl(…) belong to the colour). None when any item is not a
-// colour; `bad` then holds that item.
-std::optional<std::vector<std::string>> parseColorList(std::string_view text, std::string* bad = nullptr);
+// rgb(…) and hsl(…) belong to the colour). Throws Failure, naming the
+// first item that is not a colour.
+std::vector<std::string> parseColorList(std::string_view text);
 
 // The colours of the classes: a scheme (never null), or colours by hand.
 using Palette = std::variant<const PaletteScheme*, std::vector<std::string>>;

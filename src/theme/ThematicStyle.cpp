@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "algo/RadixSort.h"
+#include "diag/Failure.h"
 #include "platform/ParallelRanges.h"
 #include "shapefile/ShapeLayout.h"
 #include "text/CssColor.h"
@@ -51,17 +52,17 @@ platform::FilledVector<double> readNumbers(const AttributeTable& table, std::siz
   return values;
 }
 
-std::optional<std::size_t> findField(const AttributeTable& table, const char* option, const std::string& name,
-                                     std::string& why) {
+std::size_t findField(const AttributeTable& table, const char* option, const std::string& name) {
   const FieldLookup found = table.readableField(name);
   if (found.unread != nullptr) {
-    why = std::string("-") + option + "=" + name + ": a field of type " + found.unread->typeCode +
-          " is not read";
-  } else if (!found.field) {
-    why = std::string("-") + option + "=" + name + ": the table has no such field; its fields are " +
-          table.fieldList();
+    throw Failure(std::string("-") + option + "=" + name + ": a field of type " + found.unread->typeCode +
+                  " is not read");
   }
-  return found.field;
+  if (!found.field) {
+    throw Failure(std::string("-") + option + "=" + name + ": the table has no such field; its fields are " +
+                  table.fieldList());
+  }
+  return *found.field;
 }
 
 bool drawsFill(std::int32_t shapeType) {
@@ -85,45 +86,41 @@ std::string paletteNames() {
 
 }  // namespace
 
-std::string ThemeOptions::problem() const {
-  if (radius && !(*radius >= 0 && std::isfinite(*radius))) return "-radius must be a number of pixels, 0 or more";
+void ThemeOptions::check() const {
+  if (radius && !(*radius >= 0 && std::isfinite(*radius))) {
+    throw Failure("-radius must be a number of pixels, 0 or more");
+  }
   if (radiusMax && !(*radiusMax > 0 && std::isfinite(*radiusMax))) {
-    return "-radiusmax must be a number of pixels above 0";
+    throw Failure("-radiusmax must be a number of pixels above 0");
   }
   if (classes && !(*classes >= kMinClasses && *classes <= kMaxClasses && *classes == std::floor(*classes))) {
-    return "-classes must be a whole number from " + std::to_string(kMinClasses) + " to " +
-           std::to_string(kMaxClasses);
+    throw Failure("-classes must be a whole number from " + std::to_string(kMinClasses) + " to " +
+                  std::to_string(kMaxClasses));
   }
-  return {};
 }
 
-std::optional<Palette> ThemeOptions::readPalette(std::string_view text, std::string& why) {
+Palette ThemeOptions::readPalette(std::string_view text) {
   if (text.find_first_of("#(,") != std::string_view::npos) {
-    std::string bad;
-    std::optional<std::vector<std::string>> colors = parseColorList(text, &bad);
-    if (!colors) {
-      why = "-palette: '" + bad + "' is not a CSS colour";
-      return std::nullopt;
+    try {
+      return Palette(parseColorList(text));
+    } catch (const Failure& failure) {
+      throw Failure(std::string("-palette: ") + failure.what());
     }
-    return Palette(std::move(*colors));
   }
   if (const PaletteScheme* scheme = findPalette(text)) return Palette(scheme);
-  why = "-palette=" + std::string(text) + ": no such palette; the ColorBrewer schemes are " + paletteNames() +
-        ", or give colours by hand (-palette=#ffffb2,#fd8d3c,#bd0026)";
-  return std::nullopt;
+  throw Failure("-palette=" + std::string(text) + ": no such palette; the ColorBrewer schemes are " +
+                paletteNames() + ", or give colours by hand (-palette=#ffffb2,#fd8d3c,#bd0026)");
 }
 
-std::optional<Breaks> ThemeOptions::readBreaks(std::string_view text, std::string& why) {
+Breaks ThemeOptions::readBreaks(std::string_view text) {
   if (text == "quantile") return BreakMethod::Quantile;
   if (text == "equal") return BreakMethod::EqualInterval;
   if (text == "natural") return BreakMethod::Natural;
-  std::string reason;
-  std::optional<NumberClasses> classes = parseBreakList(text, &reason);
-  if (!classes) {
-    why = "-breaks=" + std::string(text) + ": " + reason + " (or quantile, equal, natural)";
-    return std::nullopt;
+  try {
+    return Breaks(parseBreakList(text));
+  } catch (const Failure& failure) {
+    throw Failure("-breaks=" + std::string(text) + ": " + failure.what() + " (or quantile, equal, natural)");
   }
-  return Breaks(std::move(*classes));
 }
 
 std::string_view ThematicStyle::ColorColumn::at(std::uint64_t row) const {
@@ -133,30 +130,26 @@ std::string_view ThematicStyle::ColorColumn::at(std::uint64_t row) const {
   return std::string_view(pool).substr(begin, end - begin);
 }
 
-std::optional<ThematicStyle> ThematicStyle::prepare(const ThemeOptions& options, const AttributeTable* table,
-                                                    std::int32_t shapeType, bool keepEmptyCircles,
-                                                    std::vector<std::string>& warnings, std::string& why,
-                                                    unsigned threads) {
+ThematicStyle ThematicStyle::prepare(const ThemeOptions& options, const AttributeTable* table,
+                                     std::int32_t shapeType, bool keepEmptyCircles,
+                                     std::vector<std::string>& warnings, unsigned threads) {
   ThematicStyle style;
   style.threads_ = std::max(threads, 1u);
   style.keepEmpty_ = keepEmptyCircles;
-  why = options.problem();
-  if (!why.empty()) return std::nullopt;
+  options.check();
   if (options.radius) style.defaultRadius_ = *options.radius;
   if (options.needsTable() && table == nullptr) {
-    why = "the thematic options need the attribute table (.dbf), which is missing";
-    return std::nullopt;
+    throw Failure("the thematic options need the attribute table (.dbf), which is missing");
   }
   const bool fills = drawsFill(shapeType);
   auto readColors = [&](const char* option, const std::string& name, ColorColumn& column) {
-    std::optional<std::size_t> field = findField(*table, option, name, why);
-    if (!field) return false;
+    const std::size_t field = findField(*table, option, name);
     Tally bad;
     std::string value;
     column.start.push_back(0);
     for (std::uint64_t row = 0; row < table->rowCount(); ++row) {
       value.clear();
-      if (table->appendValue(value, row, *field)) {
+      if (table->appendValue(value, row, field)) {
         if (std::optional<std::string_view> color = text::cssColorValue(value)) {
           column.pool += *color;
         } else {
@@ -170,45 +163,39 @@ std::optional<ThematicStyle> ThematicStyle::prepare(const ThemeOptions& options,
                          (bad.count == 1 ? " value is" : " values are") + " not a colour (" +
                          recordList(bad.first, bad.count) + "); those elements keep the group's colour");
     }
-    return true;
   };
   if (!options.fillField.empty()) {
     if (!fills) {
       warnings.push_back("-fillfield: lines are not filled; the option is left aside");
-    } else if (!readColors("fillfield", options.fillField, style.fillColors_)) {
-      return std::nullopt;
+    } else {
+      readColors("fillfield", options.fillField, style.fillColors_);
     }
   }
-  if (!options.strokeField.empty() && !readColors("strokefield", options.strokeField, style.strokeColors_)) {
-    return std::nullopt;
-  }
+  if (!options.strokeField.empty()) readColors("strokefield", options.strokeField, style.strokeColors_);
   if (!options.fillBy.empty()) {
     if (!fills) {
       warnings.push_back("-fillby: lines are not filled; the option is left aside");
     } else {
-      std::optional<std::size_t> field = findField(*table, "fillby", options.fillBy, why);
-      if (!field || !style.classify(options, *table, *field, warnings, why)) return std::nullopt;
+      style.classify(options, *table, findField(*table, "fillby", options.fillBy), warnings);
     }
   }
   if (!options.radiusField.empty()) {
     if (!drawsCircles(shapeType)) {
       warnings.push_back("-radiusfield: the file has no points; the option is left aside");
     } else {
-      std::optional<std::size_t> field = findField(*table, "radiusfield", options.radiusField, why);
-      if (!field) return std::nullopt;
-      if (table->fields()[*field].type != FieldType::Number) {
-        why = "-radiusfield=" + options.radiusField + ": not a number field";
-        return std::nullopt;
+      const std::size_t field = findField(*table, "radiusfield", options.radiusField);
+      if (table->fields()[field].type != FieldType::Number) {
+        throw Failure("-radiusfield=" + options.radiusField + ": not a number field");
       }
-      style.sizeCircles(options, *table, *field, warnings);
+      style.sizeCircles(options, *table, field, warnings);
     }
   }
   if (!options.legend) style.legend_ = {};
   return style;
 }
 
-bool ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& table, std::size_t field,
-                             std::vector<std::string>& warnings, std::string& why) {
+void ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& table, std::size_t field,
+                             std::vector<std::string>& warnings) {
   const bool numbers = table.fields()[field].type == FieldType::Number;
   classOfRow_.assign(static_cast<std::size_t>(table.rowCount()), kNoData);
   const Palette palette =
@@ -236,10 +223,7 @@ bool ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
       value.clear();
       if (table.appendValue(value, row, field)) {
         const int index = categories.add(value);
-        if (index > INT16_MAX) {
-          why = "-fillby=" + options.fillBy + ": more than 32767 distinct values";
-          return false;
-        }
+        if (index > INT16_MAX) throw Failure("-fillby=" + options.fillBy + ": more than 32767 distinct values");
         classOfRow_[static_cast<std::size_t>(row)] = static_cast<std::int16_t>(index);
       }
     }
@@ -275,7 +259,6 @@ bool ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
     for (std::size_t i = 0; i < labels.size(); ++i) legend_.swatches.push_back({tokens_[i], labels[i]});
     if (anyNoData_) legend_.swatches.push_back({std::string(kNoDataToken), "no data"});
   }
-  return true;
 }
 
 int ThematicStyle::classifyNumbers(const ThemeOptions& options, const AttributeTable& table, std::size_t field,

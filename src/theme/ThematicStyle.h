@@ -40,29 +40,29 @@ struct ThemeOptions {
     return !fillField.empty() || !strokeField.empty() || !fillBy.empty() || !radiusField.empty();
   }
   bool wanted() const { return needsTable() || radius || !cssFile.empty() || legend; }
-  // Why the options cannot be met whatever the table holds (a radius
-  // below 0, a class count out of range), or empty.
-  std::string problem() const;
+  // Throws Failure for options that cannot be met whatever the table holds
+  // (a radius below 0, a class count out of range).
+  void check() const;
 
   // The -palette and -breaks texts as classify uses them: "YlOrRd" or
-  // "#hex,#hex,…"; quantile, equal, natural or "10,20,50". None, with the
-  // reason in `why`, for a value that no table could meet.
-  static std::optional<Palette> readPalette(std::string_view text, std::string& why);
-  static std::optional<Breaks> readBreaks(std::string_view text, std::string& why);
+  // "#hex,#hex,…"; quantile, equal, natural or "10,20,50". Throws Failure
+  // for a value that no table could meet.
+  static Palette readPalette(std::string_view text);
+  static Breaks readBreaks(std::string_view text);
 };
 
 class ThematicStyle {
  public:
   // Checks the options against the table (null when there is none) and
-  // classifies; none, with the reason in `why`, for an option that cannot
-  // be met (an unknown field or palette, a bad break list). `shapeType` is
-  // the main file's; lines take no fill. `keepEmptyCircles`: an attribute
-  // option asks for one element per record. The passes over the table run
-  // on up to `threads` threads; the style is the same for any number.
-  static std::optional<ThematicStyle> prepare(const ThemeOptions& options, const AttributeTable* table,
-                                              std::int32_t shapeType, bool keepEmptyCircles,
-                                              std::vector<std::string>& warnings, std::string& why,
-                                              unsigned threads = 1);
+  // classifies. Throws Failure for an option that cannot be met (an unknown
+  // field, too many distinct values); the warnings found before it are in
+  // `warnings`. `shapeType` is the main file's; lines take no fill.
+  // `keepEmptyCircles`: an attribute option asks for one element per
+  // record. The passes over the table run on up to `threads` threads; the
+  // style is the same for any number.
+  static ThematicStyle prepare(const ThemeOptions& options, const AttributeTable* table,
+                               std::int32_t shapeType, bool keepEmptyCircles,
+                               std::vector<std::string>& warnings, unsigned threads = 1);
 
   // The additions to the element of the record at `position` (0 for the
   // first record in the file).
@@ -91,8 +91,8 @@ class ThematicStyle {
   };
 
   ThematicStyle() = default;
-  bool classify(const ThemeOptions& options, const AttributeTable& table, std::size_t field,
-                std::vector<std::string>& warnings, std::string& why);
+  void classify(const ThemeOptions& options, const AttributeTable& table, std::size_t field,
+                std::vector<std::string>& warnings);
   // Classes of a number field into at most `asked` (unless the breaks are
   // given); returns their count and the labels of the classes.
   int classifyNumbers(const ThemeOptions& options, const AttributeTable& table, std::size_t field, int asked,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "diag/Failure.h"
 #include "geometry/PortableMath.h"
 #include "geometry/Projection.h"
 
@@ -29,10 +30,8 @@ TEST(ProjectionParse, ReadsNamesAndParameters) {
       {"mercator:lon0=10,lon0=20", spec(ProjectionKind::Mercator, 10.0)},  // the first counts
   };
   for (const Case& c : cases) {
-    std::string error;
-    std::optional<ProjectionSpec> parsed = parseProjection(c.text, error);
-    ASSERT_TRUE(parsed) << c.text << ": " << error;
-    EXPECT_EQ(*parsed, c.expected) << c.text;
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parseProjection(c.text), c.expected);
   }
 }
 
@@ -55,9 +54,13 @@ TEST(ProjectionParse, RefusesWithAReason) {
       {"equirect:lat0=nan", "'lat0=nan' is not lat0=degrees"},
   };
   for (const Case& c : cases) {
-    std::string error;
-    EXPECT_FALSE(parseProjection(c.text, error)) << c.text;
-    EXPECT_EQ(error.substr(0, std::string(c.reason).size()), c.reason) << c.text;
+    SCOPED_TRACE(c.text);
+    try {
+      parseProjection(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(std::string(failure.what()).substr(0, std::string(c.reason).size()), c.reason);
+    }
   }
 }
 

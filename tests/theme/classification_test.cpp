@@ -7,6 +7,8 @@
 #include <limits>
 #include <random>
 
+#include "diag/Failure.h"
+
 namespace quillmap {
 namespace {
 
@@ -142,18 +144,35 @@ TEST(Breaks, EdgeCasesGiveFewerClasses) {
 }
 
 TEST(Breaks, ByHandAreIncreasingNumbers) {
-  auto classes = parseBreakList("10, 20,50");
-  ASSERT_TRUE(classes.has_value());
-  EXPECT_EQ(classes->thresholds, (Values{10, 20, 50}));
-  EXPECT_EQ(classes->classOf(9.99), 0);
-  EXPECT_EQ(classes->classOf(10), 1);
-  EXPECT_EQ(classes->classOf(1e9), 3);
-  EXPECT_EQ(parseBreakList("-1.5,+2,3e3")->thresholds, (Values{-1.5, 2, 3000}));
-  std::string why;
-  for (const char* bad : {"", "10,", "10,,20", "a", "10,5", "10,10", "1,2,3,4,5,6,7,8,9,10,11,12", "nan", "1e999"}) {
-    SCOPED_TRACE(bad);
-    EXPECT_FALSE(parseBreakList(bad, &why).has_value());
-    EXPECT_FALSE(why.empty());
+  const NumberClasses classes = parseBreakList("10, 20,50");
+  EXPECT_EQ(classes.thresholds, (Values{10, 20, 50}));
+  EXPECT_EQ(classes.classOf(9.99), 0);
+  EXPECT_EQ(classes.classOf(10), 1);
+  EXPECT_EQ(classes.classOf(1e9), 3);
+  EXPECT_EQ(parseBreakList("-1.5,+2,3e3").thresholds, (Values{-1.5, 2, 3000}));
+  struct Bad {
+    const char* text;
+    const char* reason;
+  };
+  const Bad cases[] = {
+      {"", "'' is not a number"},
+      {"10,", "'' is not a number"},
+      {"10,,20", "'' is not a number"},
+      {"a", "'a' is not a number"},
+      {"nan", "'nan' is not a number"},
+      {"1e999", "'1e999' is not a number"},
+      {"10,5", "the breaks must increase"},
+      {"10,10", "the breaks must increase"},
+      {"1,2,3,4,5,6,7,8,9,10,11,12", "at most 11 breaks"},
+  };
+  for (const Bad& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      parseBreakList(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const Failure& failure) {
+      EXPECT_STREQ(failure.what(), c.reason);
+    }
   }
 }
 

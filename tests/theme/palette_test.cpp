@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 
+#include "diag/Failure.h"
 #include "text/CssColor.h"
 
 namespace quillmap {
@@ -95,11 +97,21 @@ TEST(Palette, QualitativeSchemesRepeatBeyondTheirColours) {
 TEST(Palette, HandPalettesAreListsOfCssColours) {
   EXPECT_EQ(parseColorList("#fff,#000000, red"), (Colors{"#fff", "#000000", "red"}));
   EXPECT_EQ(parseColorList("rgb(1,2,3),hsl(1, 2%, 3%)"), (Colors{"rgb(1,2,3)", "hsl(1, 2%, 3%)"}));
-  std::string bad;
-  EXPECT_FALSE(parseColorList("#fff,#12,red", &bad).has_value());
-  EXPECT_EQ(bad, "#12");
-  EXPECT_FALSE(parseColorList("#fff,", &bad).has_value());
-  EXPECT_FALSE(parseColorList("#fff'/><script>", &bad).has_value());
+  // The reason names the first item that is not a colour.
+  const std::pair<const char*, const char*> bad[] = {
+      {"#fff,#12,red", "'#12' is not a CSS colour"},
+      {"#fff,", "'' is not a CSS colour"},
+      {"#fff'/><script>", "'#fff'/><script>' is not a CSS colour"},
+  };
+  for (const auto& [text, reason] : bad) {
+    SCOPED_TRACE(text);
+    try {
+      parseColorList(text);
+      ADD_FAILURE() << "accepted";
+    } catch (const Failure& failure) {
+      EXPECT_STREQ(failure.what(), reason);
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "diag/Failure.h"
 #include "geometry/Projection.h"
 
 int main(int argc, char** argv) {
@@ -16,15 +17,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: project_points <projection> <lon min> <lat min> <lon max> <lat max>\n");
     return 2;
   }
-  std::string error;
-  std::optional<ProjectionSpec> spec = parseProjection(argv[1], error);
-  if (!spec) {
-    std::fprintf(stderr, "project_points: %s\n", error.c_str());
+  ProjectionSpec spec;
+  try {
+    spec = parseProjection(argv[1]);
+  } catch (const Failure& failure) {
+    std::fprintf(stderr, "project_points: %s\n", failure.what());
     return 2;
   }
   const ProjectionParams params = resolveParams(
-      *spec, Box{std::atof(argv[2]), std::atof(argv[3]), std::atof(argv[4]), std::atof(argv[5])});
-  const Projection projection(spec->kind, params);
+      spec, Box{std::atof(argv[2]), std::atof(argv[3]), std::atof(argv[4]), std::atof(argv[5])});
+  const Projection projection(spec.kind, params);
   char line[128];
   while (std::fgets(line, sizeof line, stdin)) {
     // strtod, not scanf: the Windows C library's scanf rounds some numbers
@@ -33,7 +35,7 @@ int main(int argc, char** argv) {
     const double lon = std::strtod(line, &end);
     const double lat = std::strtod(end, nullptr);
     const double lam = projection.recentre(lon);
-    if (spec->kind == ProjectionKind::Orthographic && projection.visibility(lam, lat) < 0) {
+    if (spec.kind == ProjectionKind::Orthographic && projection.visibility(lam, lat) < 0) {
       std::printf("hidden\n");
       continue;
     }
