@@ -1,5 +1,5 @@
 // A failure anywhere below the driver (the input, the table, the options,
-// the .prj, the output) reaches the user the same way: its reason as one
+// the theme, the .prj, the output) reaches the user the same way: its reason as one
 // line on standard error, after the warnings found before it, and the exit
 // status of a failed run.
 #include <gtest/gtest.h>
@@ -89,6 +89,11 @@ TEST(FailureStatus, EachLayersFailureIsOneReasonAndTheFailedStatus) {
        {"-shp=" + at("rows"), "-svg=" + svg, "-idfield=NOPE"},
        "quillmap: warning: '" + at("rows.dbf") + "': the table states 5 rows but holds 1 whole rows\n"
        "quillmap: '" + at("rows.dbf") + "': -idfield: the table has no field \"NOPE\"; its fields are NAME\n"},
+      {"the theme's warning comes before its reason",
+       {"-shp=" + at("map"), "-svg=" + svg, "-fillfield=NAME", "-radiusfield=NAME"},
+       "quillmap: warning: -fillfield=NAME: 4 values are not a colour (records 1, 2, 3, 4); those "
+       "elements keep the group's colour\n"
+       "quillmap: -radiusfield=NAME: not a number field\n"},
       {"coordinates already projected",
        {"-shp=" + at("projected"), "-svg=" + svg, "-proj=mercator"},
        "quillmap: '" + at("projected.prj") + "' says the data is already projected: PROJCS \"x\"; "
