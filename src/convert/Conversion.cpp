@@ -241,12 +241,12 @@ void prepareTheme(const ConversionInputs& inputs, const ConversionRequest& reque
     }
     table = &*own;
   }
-  // With attribute options every record keeps its element, a circle of no
-  // size included.
   // The warnings found before a failure come before its reason.
   auto tell = [&] {
     for (const std::string& line : warnings) diagnostics.warn(WarningKind::Option, line);
   };
+  // With attribute options every record keeps its element, a circle of no
+  // size included.
   try {
     theme = ThematicStyle::prepare(options, table, shapeType, attributes != nullptr, warnings, threads);
   } catch (const Failure&) {

@@ -223,7 +223,9 @@ void ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
       value.clear();
       if (table.appendValue(value, row, field)) {
         const int index = categories.add(value);
-        if (index > INT16_MAX) throw Failure("-fillby=" + options.fillBy + ": more than 32767 distinct values");
+        if (index > INT16_MAX) {
+          throw Failure("-fillby=" + options.fillBy + ": more than 32767 distinct values");
+        }
         classOfRow_[static_cast<std::size_t>(row)] = static_cast<std::int16_t>(index);
       }
     }
