@@ -145,19 +145,16 @@ bool requestFrom(Bytes options, Bytes recipe, ConversionRequest& request) {
   // Every recipe an "@" line names is the stylesheet's bytes, a file of
   // its own for each name.
   const std::string recipeText(reinterpret_cast<const char*>(recipe.data()), recipe.size());
-  const ArgumentList list = expandArgumentFiles(
-      static_cast<int>(argv.size()), argv.data(), [&](const std::string& path) {
-        RecipeFile file;
-        file.text = recipeText;
-        file.identity.file = std::hash<std::string>()(path);
-        return file;
-      });
+  const std::vector<Argument> given = commandLineArguments(static_cast<int>(argv.size()), argv.data());
+  ArgumentList list = expandArgumentFiles(given, [&](const std::string& path) {
+    RecipeFile file;
+    file.text = recipeText;
+    file.identity.file = std::hash<std::string>()(path);
+    return file;
+  });
   if (!list.error.empty()) return false;
-  argv.clear();
-  for (const std::string& a : list.arguments) {
-    if (argv.size() < kMaxArguments) argv.push_back(a.c_str());
-  }
-  CommandLine parsed = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+  if (list.arguments.size() > kMaxArguments) list.arguments.resize(kMaxArguments);
+  CommandLine parsed = parseCommandLine(list.arguments);
   // A value refused with its reason, or the usage text asked for (-h).
   if (parsed.action != CommandLine::Action::Convert || !parsed.error.empty()) return false;
   request = std::move(parsed.request);

@@ -21,24 +21,29 @@ std::string_view trimmed(std::string_view line) {
   return text::trimBlanks(line);
 }
 
-std::string inFolder(const std::string& folder, const char* path) {
-  return *path == '\0' || platform::isAbsolutePath(path) ? std::string(path) : folder + path;
+bool staysAsWritten(const char* path) { return *path == '\0' || platform::isAbsolutePath(path); }
+
+std::string inFolder(const std::string& folder, const std::string& path) {
+  return staysAsWritten(path.c_str()) ? path : folder + path;
 }
 
 // A recipe's argument with its file name, if it has one, made relative to
-// the recipe's folder by the command line's own reading of names.
-std::string argumentInFolder(const std::string& argument, const std::string& folder) {
-  const char* text = argument.c_str();
-  const char* equals = platform::findEquals(text);
-  if (folder.empty() || equals == nullptr) return argument;
-  const std::string name(optionNameStart(text), equals);
+// the recipe's folder (`folder` is its path) by the command line's own
+// reading of names.
+Argument argumentInFolder(Argument argument, const std::string& folder) {
+  const char* path = argument.path.c_str();
+  const char* equals = platform::findEquals(path);
+  const std::size_t textEquals = argument.text.find('=');
+  if (folder.empty() || equals == nullptr || textEquals == std::string::npos) return argument;
+  const std::string name(optionNameStart(path), equals);
   const char* value = equals + 1;
   for (const char* option : kPathOptions) {
     if (!platform::namesEqual(name.c_str(), option)) continue;
-    if (std::string_view(option) == "svg" && std::string_view(value) == "-") {
-      return argument;  // standard output
-    }
-    return std::string(text, value) + inFolder(folder, value);
+    const bool standardOutput = std::string_view(option) == "svg" && std::string_view(value) == "-";
+    if (staysAsWritten(value) || standardOutput) return argument;
+    argument.path.insert(static_cast<std::size_t>(value - path), folder);
+    argument.text.insert(textEquals + 1, platform::textOfPath(folder));
+    return argument;
   }
   return argument;
 }
@@ -54,7 +59,7 @@ class Expansion {
 
   // Appends the arguments of the recipe at `path`, named in `namedIn` (empty
   // for the command line).
-  bool expand(const std::string& path, const std::string& namedIn, std::vector<std::string>& out) {
+  bool expand(const std::string& path, const std::string& namedIn, std::vector<Argument>& out) {
     const std::string by = namedIn.empty() ? "" : ", named in " + quoted(namedIn) + ",";
     if (open_.size() == kMaxRecipeDepth) {
       return fail("the recipe " + quoted(path) + by + " is more than " +
@@ -93,10 +98,12 @@ class Expansion {
       }
       if (line[0] == '@') {
         if (line.size() == 1) return fail(where + " is an @ without a file name");
-        const std::string other = inFolder(folder, std::string(line.substr(1)).c_str());
+        const std::string other =
+            inFolder(folder, platform::pathFromText(std::string(line.substr(1))));
         if (!expand(other, path, out)) return false;
       } else {
-        out.push_back(argumentInFolder(std::string(line), folder));
+        const std::string argument(line);
+        out.push_back(argumentInFolder({argument, platform::pathFromText(argument)}, folder));
       }
     }
     open_.pop_back();
@@ -146,24 +153,24 @@ RecipeFile readRecipeFile(const std::string& path) {
   return file;
 }
 
-bool namesArgumentFiles(int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i] != nullptr && argv[i][0] == '@') return true;
+bool namesArgumentFiles(const std::vector<Argument>& arguments) {
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    if (arguments[i].path.starts_with('@')) return true;
   }
   return false;
 }
 
-ArgumentList expandArgumentFiles(int argc, const char* const* argv, const RecipeReader& read) {
+ArgumentList expandArgumentFiles(const std::vector<Argument>& arguments, const RecipeReader& read) {
   ArgumentList list;
   Expansion expansion(read);
-  for (int i = 0; i < argc; ++i) {
-    const char* argument = argv[i] != nullptr ? argv[i] : "";
-    if (i == 0 || argument[0] != '@') {
-      list.arguments.emplace_back(argument);
-    } else if (argument[1] == '\0') {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& path = arguments[i].path;
+    if (i == 0 || !path.starts_with('@')) {
+      list.arguments.push_back(arguments[i]);
+    } else if (path.size() == 1) {
       list.error = "an @ argument without a file name";
       break;
-    } else if (!expansion.expand(argument + 1, "", list.arguments)) {
+    } else if (!expansion.expand(path.substr(1), "", list.arguments)) {
       list.error = expansion.error();
       break;
     }

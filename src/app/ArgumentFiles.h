@@ -13,6 +13,8 @@
 //   relative to the recipe's folder, so that a recipe and its data move
 //   together; absolute paths, and -svg=- for standard output, stay as
 //   written. Arguments on the command line itself stay as typed.
+// - A recipe is UTF-8 text on every system; on Windows its file names are
+//   opened by their ANSI code page bytes (platform::pathFromText).
 #pragma once
 
 #include <cstddef>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/OptionTable.h"
 #include "platform/Platform.h"
 
 namespace quillmap {
@@ -50,17 +53,17 @@ RecipeFile readRecipeFile(const std::string& path);
 
 struct ArgumentList {
   // The program name first, then every argument with its recipes read.
-  std::vector<std::string> arguments;
+  std::vector<Argument> arguments;
   // One line naming the recipe at fault, without a prefix; the program
   // stops with the usage status. Empty when every recipe was read.
   std::string error;
 };
 
 // True when some argument after the program name begins with "@".
-bool namesArgumentFiles(int argc, const char* const* argv);
+bool namesArgumentFiles(const std::vector<Argument>& arguments);
 
 // The arguments with every "@FILE" replaced by the lines of FILE, read by
 // `read`.
-ArgumentList expandArgumentFiles(int argc, const char* const* argv, const RecipeReader& read);
+ArgumentList expandArgumentFiles(const std::vector<Argument>& arguments, const RecipeReader& read);
 
 }  // namespace quillmap

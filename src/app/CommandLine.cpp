@@ -338,15 +338,15 @@ void checkAttributeOptions(CommandLine& line) {
 
 const std::span<const KnownOption> kKnownOptions(kOptions);
 
-CommandLine parseCommandLine(int argc, const char* const* argv) {
+CommandLine parseCommandLine(const std::vector<Argument>& arguments) {
   CommandLine line;
   OptionTable options;
-  options.parse(argc, argv);
+  options.parse(arguments);
 
   const bool help = std::any_of(kKnownOptions.begin(), kKnownOptions.end(), [&](const KnownOption& option) {
     return option.isSwitch() && options.contains(std::string(option.name).c_str());
   });
-  if (argc < 3 || help) {
+  if (arguments.size() < 3 || help) {
     line.exitStatus = help ? kExitSuccess : kExitUsage;
     return line;
   }

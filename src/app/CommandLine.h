@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/OptionTable.h"
 #include "convert/ConversionRequest.h"
 
 namespace quillmap {
@@ -28,6 +29,9 @@ struct CommandLine {
 
 // Reads the arguments, the program name first. When a name is given twice,
 // the first one counts.
-CommandLine parseCommandLine(int argc, const char* const* argv);
+CommandLine parseCommandLine(const std::vector<Argument>& arguments);
+inline CommandLine parseCommandLine(int argc, const char* const* argv) {
+  return parseCommandLine(commandLineArguments(argc, argv));
+}
 
 }  // namespace quillmap

@@ -7,13 +7,24 @@
 
 namespace quillmap {
 
-void OptionTable::parse(int argc, const char* const* argv) {
+std::vector<Argument> commandLineArguments(int argc, const char* const* argv) {
   const std::vector<std::string> text = platform::argumentText(argc, argv);
-  for (int i = 1; i < argc; ++i) {
-    const char* equals = argv[i] ? platform::findEquals(argv[i]) : nullptr;
-    const std::string& utf8 = text[static_cast<std::size_t>(i)];
-    add(argv[i], equals ? equals + 1 : nullptr,
-        equals ? utf8.c_str() + utf8.find('=') + 1 : nullptr);
+  std::vector<Argument> arguments;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && argv[i] == nullptr) continue;
+    arguments.push_back({text[static_cast<std::size_t>(i)], argv[i] ? argv[i] : ""});
+  }
+  return arguments;
+}
+
+void OptionTable::parse(const std::vector<Argument>& arguments) {
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const Argument& argument = arguments[i];
+    const char* equals = platform::findEquals(argument.path.c_str());
+    const std::size_t textEquals = argument.text.find('=');
+    const bool textValue = equals != nullptr && textEquals != std::string::npos;
+    add(argument.path.c_str(), equals ? equals + 1 : nullptr,
+        textValue ? argument.text.c_str() + textEquals + 1 : nullptr);
   }
 }
 

@@ -6,8 +6,21 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillmap {
+
+// One argument in both forms the program reads it in, kept together from
+// where it enters to the option table, through recipes.
+struct Argument {
+  std::string text;  // what it says, as UTF-8: for values
+  // The bytes as the system passed them (on Windows in the ANSI code page):
+  // for names and file names.
+  std::string path;
+};
+
+// The process's arguments, the program's name first; a null one is none.
+std::vector<Argument> commandLineArguments(int argc, const char* const* argv);
 
 struct OptionEntry {
   std::string name;                  // may be empty
@@ -23,9 +36,9 @@ const char* optionNameStart(const char* argument);
 
 class OptionTable {
  public:
-  // Adds every argument after the program name, each value also as the
-  // platform's text of it.
-  void parse(int argc, const char* const* argv);
+  // Adds every argument after the program name.
+  void parse(const std::vector<Argument>& arguments);
+  void parse(int argc, const char* const* argv) { parse(commandLineArguments(argc, argv)); }
   // `valueText` is null or points just past the "=" inside `argument`. One
   // leading "-" or "/", or two leading dashes, are not part of the name.
   // `text` is the value as UTF-8, when that differs from `valueText`. False

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ArgumentFiles.h"
@@ -104,20 +105,18 @@ int run(const ConversionRequest& request, std::ostream& out, std::ostream& err,
 
 int runProgram(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                Terminals terminals) try {
-  // Without a recipe the arguments go to the parser as they came.
-  std::vector<const char*> expanded;
-  ArgumentList recipes;
-  if (namesArgumentFiles(argc, argv)) {
-    recipes = expandArgumentFiles(argc, argv, readRecipeFile);
+  // Each argument's text and path bytes are paired here, where the process
+  // passes them, and travel together through the recipes.
+  std::vector<Argument> arguments = commandLineArguments(argc, argv);
+  if (namesArgumentFiles(arguments)) {
+    ArgumentList recipes = expandArgumentFiles(arguments, readRecipeFile);
     if (!recipes.error.empty()) {
       err << "quillmap: " << recipes.error << '\n' << std::flush;
       return kExitUsage;
     }
-    for (const std::string& argument : recipes.arguments) expanded.push_back(argument.c_str());
-    argc = static_cast<int>(expanded.size());
-    argv = expanded.data();
+    arguments = std::move(recipes.arguments);
   }
-  const CommandLine line = parseCommandLine(argc, argv);
+  const CommandLine line = parseCommandLine(arguments);
   if (!line.error.empty()) {
     err << "quillmap: " << line.error << '\n' << std::flush;
     return line.exitStatus;

@@ -143,6 +143,12 @@ void unguardView(const void* begin);
 // `argv` is this process's command line, else `argv` read in the ANSI code
 // page.
 std::vector<std::string> argumentText(int argc, const char* const* argv);
+// A file name written as UTF-8 text (in a recipe) as the bytes the system
+// opens it by, and such bytes as text: on POSIX the bytes themselves; on
+// Windows the ANSI code page, where a character it lacks becomes "?", which
+// no file name holds, rather than a look-alike that names another file.
+std::string pathFromText(const std::string& text);
+std::string textOfPath(const std::string& path);
 
 // Narrow command-line text, in the encoding the system passes arguments in.
 // The first "=" that is a character of its own, or null.

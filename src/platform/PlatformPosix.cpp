@@ -484,6 +484,10 @@ std::vector<std::string> argumentText(int argc, const char* const* argv) {
   return text;
 }
 
+std::string pathFromText(const std::string& text) { return text; }
+
+std::string textOfPath(const std::string& path) { return path; }
+
 // Arguments arrive as UTF-8 or another ASCII-compatible encoding, in which
 // no byte of a multibyte character is "=" or an ASCII letter.
 const char* findEquals(const char* text) { return std::strchr(text, '='); }

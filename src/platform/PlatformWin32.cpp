@@ -456,6 +456,25 @@ std::vector<std::string> argumentText(int argc, const char* const* argv) {
   return text;
 }
 
+std::string pathFromText(const std::string& text) {
+  if (text.empty() || GetACP() == CP_UTF8) return text;
+  // Recipe lines are far below the converters' int lengths.
+  if (text.size() > 0x7FFFFFFF) return "?";
+  const int length = static_cast<int>(text.size());
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+  if (n <= 0) return "?";
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), n);
+  const int m =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), n, nullptr, 0, "?", nullptr);
+  if (m <= 0) return "?";
+  std::string path(static_cast<std::size_t>(m), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), n, path.data(), m, "?", nullptr);
+  return path;
+}
+
+std::string textOfPath(const std::string& path) { return utf8FromAnsi(path.c_str()); }
+
 CodePageConverter::CodePageConverter(std::uint32_t codePage) : codePage_(codePage) {
   if (IsValidCodePage(codePage) == 0) return;
   state_ = new std::wstring;

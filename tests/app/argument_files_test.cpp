@@ -75,6 +75,12 @@ TEST(ArgumentFiles, RecipesThroughTheProgram) {
        {{"maps/map.txt", "# a box\r\n\r\n  -shp=data/box \r\n\t# indented\r\n-svg=box.svg\t\r\n"
                          "-fillcolor=dark red\r\n"}},
        {"@{d}/maps/map.txt"}, "{d}/maps/box.svg", "fill:dark red'"},
+      {"UTF-8, with a byte order mark: the colour reaches the document as written, the name "
+       "opens that file",
+       {{"maps/map.txt",
+         "\xEF\xBB\xBF-shp=data/box\n-svg=carte-\xC3\xA9.svg\n"
+         "-fillcolor=Gr\xC3\xBCn\xE2\x82\xAC\n"}},
+       {"@{d}/maps/map.txt"}, "{d}/maps/carte-\xC3\xA9.svg", "fill:Gr\xC3\xBCn\xE2\x82\xAC'"},
       {"the command line's name rules; a recipe with no line end at its end",
        {{"maps/map.txt", "--SHP=data/box\n/Svg=box.svg\nCSS=style/red.css"}},
        {"@{d}/maps/map.txt"}, "{d}/maps/box.svg", "path{fill:#f00}"},
@@ -149,7 +155,7 @@ TEST(ArgumentFiles, RecipesThroughTheProgram) {
       EXPECT_EQ(r.status, kExitSuccess) << r.err;
       EXPECT_EQ(r.out, "Conver shp to svg successful.\n");
       EXPECT_EQ(r.err, "");
-      const std::string path = expand(c.document);
+      const std::string path = platform::pathFromText(expand(c.document));
       ASSERT_TRUE(fs::exists(path));
       EXPECT_NE(readFile(path).find(c.has), std::string::npos) << readFile(path);
       fs::remove(path);
@@ -175,7 +181,14 @@ RecipeReader readerOf(const std::map<std::string, std::string>& files) {
 ArgumentList expanded(const std::vector<std::string>& arguments, const RecipeReader& read) {
   std::vector<const char*> argv{"quillmap"};
   for (const std::string& a : arguments) argv.push_back(a.c_str());
-  return expandArgumentFiles(static_cast<int>(argv.size()), argv.data(), read);
+  return expandArgumentFiles(commandLineArguments(static_cast<int>(argv.size()), argv.data()),
+                             read);
+}
+
+std::vector<std::string> textsOf(const ArgumentList& list) {
+  std::vector<std::string> texts;
+  for (const Argument& argument : list.arguments) texts.push_back(argument.text);
+  return texts;
 }
 
 // What the program cannot show by its document: standard output kept, a
@@ -190,10 +203,37 @@ TEST(ArgumentFiles, ArgumentsRead) {
   });
   const ArgumentList list = expanded({"-css=a.css", "@m/map.txt", "-shp=b"}, read);
   EXPECT_EQ(list.error, "");
-  EXPECT_EQ(list.arguments,
+  EXPECT_EQ(textsOf(list),
             (std::vector<std::string>{"quillmap", "-css=a.css", "-svg=-", "-shp=", "-svg=m/out.svg",
                                       "-idprefix=a/", "-shpx=a",
                                       "-x=@y", "-x=@y", "-shp=/r/a", "-shp=b"}));
+}
+
+// Each argument keeps its text and its path bytes together, wherever a
+// recipe moves it; a recipe's lines are UTF-8, its file names in the bytes
+// the system opens them by.
+TEST(ArgumentFiles, TextAndPathTravelTogether) {
+  const std::string e = "\xC3\xA9";  // é
+  const std::string folder = platform::pathFromText("caf" + e + "/");
+  const std::vector<Argument> arguments{{"quillmap", "quillmap"},
+                                        {"-fillcolor=" + e, "-fillcolor=P"},
+                                        {"@caf" + e + "/map.txt", "@" + folder + "map.txt"},
+                                        {"-strokecolor=" + e, "-strokecolor=Q"}};
+  const RecipeReader read =
+      readerOf({{folder + "map.txt", "-idprefix=" + e + "\n-svg=" + e + ".svg\n"}});
+  const ArgumentList list = expandArgumentFiles(arguments, read);
+  ASSERT_EQ(list.error, "");
+  const std::vector<Argument> expected{
+      arguments[0], arguments[1],
+      {"-idprefix=" + e, platform::pathFromText("-idprefix=" + e)},
+      {"-svg=caf" + e + "/" + e + ".svg", "-svg=" + folder + platform::pathFromText(e + ".svg")},
+      arguments[3]};
+  ASSERT_EQ(list.arguments.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(list.arguments[i].text, expected[i].text);
+    EXPECT_EQ(list.arguments[i].path, expected[i].path);
+  }
 }
 
 // Recipes that name one another many times over, without a cycle, would
