@@ -3,15 +3,10 @@
 # document as typed, its UTF-8 once, on every system (on Windows the program
 # reads the wide command line). A file name beyond ASCII still names the file.
 # Recipes are UTF-8; the arguments after one keep their reading.
-set -u
-quillmap=$1
-data=$2
+. "$(dirname "$0")/common.sh"
 nc="$data/real/sf_nc/sf_nc.shp"
-[ -f "$nc" ] || { echo "skipped: $nc is missing"; exit 77; }
-out=$(mktemp -d "${PWD}/text-options-XXXXXX")
-trap 'rm -rf "$out"' EXIT
-failed=0
-fail() { echo "FAIL $*"; failed=1; }
+needs_files "$nc"
+scratch text-options
 # Wine reads the command line in the locale's encoding.
 export LC_ALL=C.UTF-8
 
@@ -50,5 +45,4 @@ printf '%s\n' "-shp=$nc" '-svg=carte-ü.svg' >"$out/name.txt"
   fail "@name.txt: exit status $?: $(cat "$out/name.err")"
 [ -s "$out/carte-ü.svg" ] || fail "@name.txt: no document carte-ü.svg beside the recipe"
 
-[ "$failed" = 0 ] && echo "ok"
-exit $failed
+finish
