@@ -85,11 +85,14 @@ class WalkReport {
         progress_(progress) {
     if (progress_) progress_->advance(0, total_);
   }
-  void passed(std::uint64_t offset) {
-    if (progress_ && offset >= next_) {
+  // Returns the offset from which on it has something to tell.
+  std::uint64_t passed(std::uint64_t offset) {
+    if (!progress_) return UINT64_MAX;
+    if (offset >= next_) {
       progress_->advance(offset, total_);
       next_ = offset + step_;
     }
+    return next_;
   }
   void finished() {
     if (progress_) progress_->advance(total_, total_);
@@ -120,12 +123,15 @@ class PageReleaser {
  public:
   PageReleaser(Bytes file, bool mapped) : file_(file), mapped_(mapped) {}
 
-  void passed(std::uint64_t offset) {
-    if (mapped_ && offset - released_ >= kReleaseStep) {
+  // Returns the offset from which on it has pages to let go of.
+  std::uint64_t passed(std::uint64_t offset) {
+    if (!mapped_) return UINT64_MAX;
+    if (offset - released_ >= kReleaseStep) {
       const std::uint64_t upTo = offset & ~std::uint64_t{kPageSize - 1};
       platform::releaseReadPages(file_.data() + released_, upTo - released_);
       released_ = upTo;
     }
+    return released_ + kReleaseStep;
   }
 
  private:
@@ -171,11 +177,9 @@ void checkSize(const DocumentSize& size, const PixelGrid& grid) {
   throw Failure(why);
 }
 
-// The bounds that one record adds to the projected map: a Box, or
-// RangeBounds for a batch of records.
-template <class Bounds>
+// The bounds that one record adds to the projected map, kept for its batch.
 void surveyRecord(const ShapeRecord& record, MapGeometry& geometry, std::vector<Point>& points,
-                  PartList& parts, Bounds& bounds) {
+                  PartList& parts, RangeBounds& bounds) {
   const std::optional<std::int32_t> type = shapeType(record);
   if (!type) return;
   Point mapped;
@@ -265,107 +269,12 @@ RenderOutcome renderRecord(RecordRenderer& renderer, const ShapeRecord& record, 
   return renderer.render(record, sink);
 }
 
-void renderInFileOrder(RecordWalker& walker, RecordRenderer& renderer, BlockWriter& sink, PageReleaser pages,
-                       const ThematicStyle* theme, WalkReport& report) {
-  ShapeRecord record;
-  while (walker.next(record)) {
-    report.counts.count(renderRecord(renderer, record, sink, theme));
-    pages.passed(record.offset);
-    report.passed(record.offset);
-  }
-  report.counts.passedOver(walker.recordsPassedOver());
-}
-
 // Records drawn a batch at a time of the drawing order.
 constexpr std::size_t kRecordsPerDrawingBatch = 16384;
 
 // A batch's output is kept up to this size; a larger one waits for its
 // turn and is written as it is made.
 constexpr std::size_t kBatchOutputLimit = 4u << 20;
-
-// What every thread renders with.
-struct RenderSettings {
-  const ViewTransform& view;
-  const MapSettings& map;
-  const PixelGrid& grid;
-  const ThematicStyle* theme;
-  const RecordAttributes* attributes;
-};
-
-struct BatchOutput {
-  std::string bytes;
-  WarningLog warnings;
-  AttributeNotes notes;
-  ConversionStats stats;
-};
-
-// What one thread keeps from batch to batch.
-struct BatchWorker {
-  explicit BatchWorker(const RenderSettings& settings)
-      : renderer(settings.view, settings.map, settings.grid, warnings, settings.attributes) {}
-  WarningLog warnings;
-  RecordRenderer renderer;
-  BatchBlockWriter writer;
-};
-
-// One batch on its thread: the elements draw(renderer, writer, warnings,
-// stats) writes go to the batch's output, or past kBatchOutputLimit straight to
-// the sink in the batch's turn; its warnings and notes are kept beside.
-template <class Draw>
-void renderBatch(BatchContext& context, std::vector<std::unique_ptr<BatchWorker>>& workers,
-                 const RenderSettings& settings, BlockWriter& sink, BatchOutput& output, Draw&& draw) {
-  std::unique_ptr<BatchWorker>& worker = workers[context.worker()];
-  if (!worker) worker = std::make_unique<BatchWorker>(settings);
-  output.bytes.clear();
-  worker->warnings.clear();
-  worker->writer.begin(output.bytes, kBatchOutputLimit, [&]() -> BlockWriter* {
-    return context.takeTurn() ? &sink : nullptr;
-  });
-  output.stats = {};
-  draw(worker->renderer, worker->writer, worker->warnings, output.stats);
-  worker->writer.flushAll();
-  output.warnings.swap(worker->warnings);
-  output.notes = worker->renderer.takeAttributeNotes();
-}
-
-void mergeBatch(BatchOutput& output, BlockWriter& sink, Diagnostics& diagnostics, AttributeNotes& notes,
-                WalkReport& report) {
-  if (!output.bytes.empty()) sink.passThrough(output.bytes.data(), output.bytes.size());
-  output.warnings.replay(diagnostics);
-  notes.merge(output.notes);
-  report.counts += output.stats;
-}
-
-// The records in batches on several threads, each into its own output;
-// the outputs, their warnings and their attribute notes join in record
-// order.
-void renderInBatches(const ConversionInputs& inputs, const RenderSettings& settings,
-                     const BatchPlan& plan, BlockWriter& sink, Diagnostics& diagnostics,
-                     AttributeNotes& notes, WalkReport& report) {
-  std::vector<std::unique_ptr<BatchWorker>> workers(plan.threads);
-  PageReleaser pages(inputs.mainFile, inputs.mainFileMapped);
-  forEachRecordBatch<BatchOutput>(
-      BatchInput{inputs.mainFile, inputs.index}, plan,
-      [&](BatchContext& context, BatchOutput& output) {
-        renderBatch(context, workers, settings, sink, output,
-                    [&](RecordRenderer& renderer, BlockWriter& writer, WarningLog& warnings,
-                        ConversionStats& stats) {
-                      BatchWalker walker(inputs.mainFile, warnings, inputs.index, context.batch());
-                      ShapeRecord record;
-                      while (walker.next(record) && !context.stopped()) {
-                        stats.count(renderRecord(renderer, record, writer, settings.theme));
-                      }
-                      stats.passedOver(walker.recordsPassedOver());
-                    });
-      },
-      [&](const RecordBatch& batch, BatchOutput& output) {
-        mergeBatch(output, sink, diagnostics, notes, report);
-        if (batch.end != UINT64_MAX) {
-          pages.passed(batch.end);
-          report.passed(batch.end);
-        }
-      });
-}
 
 // The records of a walk, in the runs the walk gathered them in.
 struct GatheredRecords {
@@ -460,121 +369,268 @@ class DrawingOrder {
   platform::FilledVector<Placed> drawn_;
 };
 
-GatheredRecords gatherRecords(RecordWalker& walker, const ThematicStyle& theme, WalkReport& report) {
-  GatheredRecords gathered;
-  std::vector<ShapeRecord>& records = gathered.runs.emplace_back();
-  records.reserve(theme.drawingOrder()->size());  // a record a row, as a rule
-  ShapeRecord record;
-  while (walker.next(record)) {
-    records.push_back(record);
-    report.passed(record.offset);
+// A batch's warnings: kept for its merge, or told as they come by a batch
+// that is the writer's from its start.
+class BatchWarnings final : public WarningSink {
+ public:
+  void begin(WarningSink* through) {
+    kept.clear();
+    through_ = through;
   }
-  report.counts.passedOver(walker.recordsPassedOver());
-  gathered.count = records.size();
-  return gathered;
-}
-
-// The same in batches on several threads, each batch's records a run; the
-// walks' warnings join in record order.
-GatheredRecords gatherInBatches(const ConversionInputs& inputs, unsigned threads, Diagnostics& diagnostics,
-                                WalkReport& report) {
-  struct Batch {
-    std::vector<ShapeRecord> records;
-    WarningLog warnings;
-    std::uint64_t passedOver = 0;
-  };
-  GatheredRecords gathered;
-  forEachRecordBatch<Batch>(
-      BatchInput{inputs.mainFile, inputs.index}, planBatches(threads, inputs.mainFile.size()),
-      [&](BatchContext& context, Batch& batch) {
-        batch.records.clear();
-        batch.warnings.clear();
-        BatchWalker walker(inputs.mainFile, batch.warnings, inputs.index, context.batch());
-        ShapeRecord record;
-        while (walker.next(record) && !context.stopped()) batch.records.push_back(record);
-        batch.passedOver = walker.recordsPassedOver();
-      },
-      [&](const RecordBatch& range, Batch& batch) {
-        gathered.count += batch.records.size();
-        gathered.runs.push_back(std::move(batch.records));
-        batch.warnings.replay(diagnostics);
-        report.counts.passedOver(batch.passedOver);
-        if (range.end != UINT64_MAX) report.passed(range.end);
-      });
-  return gathered;
-}
-
-// Proportional circles, largest first: the walk gathers the records, then
-// they are drawn in the order the pre-pass worked out over the rows.
-void renderInDrawingOrder(RecordWalker& walker, RecordRenderer& renderer, BlockWriter& sink,
-                          const ThematicStyle& theme, WalkReport& report) {
-  const DrawingOrder order(gatherRecords(walker, theme, report), *theme.drawingOrder(), 1);
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    order.prefetch(k, theme);
-    if (const std::optional<ShapeRecord> record = order.at(k)) {
-      report.counts.count(renderRecord(renderer, *record, sink, &theme));
+  void warn(WarningKind kind, std::string_view message) override {
+    if (through_) {
+      through_->warn(kind, message);
+    } else {
+      kept.warn(kind, message);
     }
   }
-}
 
-// The same on several threads: runs of the drawing order are drawn apart
-// and join in that order.
-void renderInDrawingOrderBatches(const ConversionInputs& inputs, const RenderSettings& settings, unsigned threads,
-                                 BlockWriter& sink, Diagnostics& diagnostics, AttributeNotes& notes,
-                                 WalkReport& report) {
-  const DrawingOrder order(gatherInBatches(inputs, threads, diagnostics, report), *settings.theme->drawingOrder(),
-                           threads);
-  BatchPlan plan;
-  plan.threads = threads;
-  std::vector<std::unique_ptr<BatchWorker>> workers(plan.threads);
-  const std::size_t batches = (order.size() + kRecordsPerDrawingBatch - 1) / kRecordsPerDrawingBatch;
-  forEachIndexedBatch<BatchOutput>(
-      plan, batches,
-      [&](BatchContext& context, BatchOutput& output) {
-        renderBatch(context, workers, settings, sink, output,
-                    [&](RecordRenderer& renderer, BlockWriter& writer, WarningLog&, ConversionStats& stats) {
-                      const std::size_t first = static_cast<std::size_t>(context.batch().index) * kRecordsPerDrawingBatch;
-                      const std::size_t last = std::min(first + kRecordsPerDrawingBatch, order.size());
-                      for (std::size_t k = first; k < last && !context.stopped(); ++k) {
-                        order.prefetch(k, *settings.theme);
-                        if (const std::optional<ShapeRecord> record = order.at(k)) {
-                          stats.count(renderRecord(renderer, *record, writer, settings.theme));
-                        }
-                      }
-                    });
-      },
-      [&](const RecordBatch&, BatchOutput& output) { mergeBatch(output, sink, diagnostics, notes, report); });
-}
+  WarningLog kept;
 
-// What a walk surveying records keeps from record to record.
-struct RecordSurveyor {
-  explicit RecordSurveyor(const MapSettings& map) : geometry(map) {}
-  MapGeometry geometry;
-  std::vector<Point> points;
-  PartList parts;
-  NullWarningSink quiet;  // the drawing pass tells of damaged records
+ private:
+  WarningSink* through_ = nullptr;
 };
 
-void surveyInBatches(const ConversionInputs& inputs, const MapSettings& map, const BatchPlan& plan,
-                     PageReleaser& pages, Box& bounds) {
-  std::vector<std::unique_ptr<RecordSurveyor>> surveyors(plan.threads);
-  forEachRecordBatch<RangeBounds>(
-      BatchInput{inputs.mainFile, inputs.index}, plan,
-      [&](BatchContext& context, RangeBounds& range) {
-        std::unique_ptr<RecordSurveyor>& surveyor = surveyors[context.worker()];
-        if (!surveyor) surveyor = std::make_unique<RecordSurveyor>(map);
-        range = {};
-        BatchWalker walker(inputs.mainFile, surveyor->quiet, inputs.index, context.batch());
-        ShapeRecord record;
-        while (walker.next(record) && !context.stopped()) {
-          surveyRecord(record, surveyor->geometry, surveyor->points, surveyor->parts, range);
-        }
-      },
-      [&](const RecordBatch& batch, const RangeBounds& range) {
-        range.appendTo(bounds);
-        if (batch.end != UINT64_MAX) pages.passed(batch.end);
-      });
-}
+// What the writer does as a walk goes on: tells the warnings of the walk
+// and of the stage, counts the records the walk steps over, tells the
+// progress and lets the pages behind the walk go. Each null for none.
+class Trail {
+ public:
+  Trail(WarningSink* told, WalkReport* counted, PageReleaser* pages)
+      : warnings(told), report(counted), pages_(pages) {}
+
+  // Asked at every record the writer walks: a comparison, as a rule.
+  void passed(std::uint64_t offset) {
+    if (offset >= due_) tell(offset);
+  }
+
+  WarningSink* const warnings;
+  WalkReport* const report;
+
+ private:
+  void tell(std::uint64_t offset) {
+    due_ = UINT64_MAX;
+    if (pages_) due_ = std::min(due_, pages_->passed(offset));
+    if (report) due_ = std::min(due_, report->passed(offset));
+  }
+
+  PageReleaser* const pages_;
+  std::uint64_t due_ = 0;  // the offset at which the next has something to do
+};
+
+// Where the records come from: the walk of the main file in file order, or
+// the records such a walk gathered, in the order the theme gives. Every
+// pass over the records is a stage run over a source, in batches on the
+// threads (forEachRecordBatch), one thread being one worker:
+//
+//   Stage::Worker(stage, warnings)  once a worker; the stage's warnings go
+//                                   to `warnings`, with the walk's
+//   worker.begin(context, result)   for each batch, then
+//   worker.add(record, result)      for each record of the batch, then
+//   worker.end(result)
+//   stage.merge(result)             for each batch in order, on the writer
+//
+// so that a step done for every record is made in one place.
+class RecordSource {
+ public:
+  // The records in file order.
+  RecordSource(const ConversionInputs& inputs, unsigned threads)
+      : inputs_(inputs), plan_(planBatches(threads, inputs.mainFile.size())) {}
+  // The records of `order`, which the theme's pre-pass gave.
+  RecordSource(const ConversionInputs& inputs, unsigned threads, const DrawingOrder& order,
+               const ThematicStyle& theme)
+      : inputs_(inputs), order_(&order), theme_(&theme) {
+    plan_.threads = std::max(threads, 1u);
+  }
+
+  template <class Stage>
+  void run(Stage& stage, Trail& trail) const {
+    using Result = typename Stage::Result;
+    struct Batch {
+      Result result;
+      WarningLog warnings;
+      std::uint64_t passedOver = 0;
+    };
+    struct Kept {
+      explicit Kept(Stage& stage) : worker(stage, warnings) {}
+      BatchWarnings warnings;
+      typename Stage::Worker worker;
+    };
+    std::vector<std::unique_ptr<Kept>> workers(plan_.threads);
+    const BatchInput input = order_ ? BatchInput::counted((order_->size() + kRecordsPerDrawingBatch - 1) /
+                                                          kRecordsPerDrawingBatch)
+                                    : BatchInput(inputs_.mainFile, inputs_.index);
+    forEachRecordBatch<Batch>(
+        input, plan_,
+        [&](BatchContext& context, Batch& batch) {
+          std::unique_ptr<Kept>& kept = workers[context.worker()];
+          if (!kept) kept = std::make_unique<Kept>(stage);
+          kept->warnings.begin(context.holdsTurn() ? trail.warnings : nullptr);
+          kept->worker.begin(context, batch.result);
+          batch.passedOver = forEachRecord(context, trail, kept->warnings,
+                                           [&](const ShapeRecord& record) { kept->worker.add(record, batch.result); });
+          kept->worker.end(batch.result);
+          batch.warnings.swap(kept->warnings.kept);
+        },
+        [&](const RecordBatch& range, Batch& batch) {
+          stage.merge(batch.result);
+          if (trail.warnings) batch.warnings.replay(*trail.warnings);
+          if (trail.report) trail.report->counts.passedOver(batch.passedOver);
+          if (!order_ && range.end != UINT64_MAX) trail.passed(range.end);
+        });
+  }
+
+ private:
+  // Calls add(record) for each record of the batch and returns how many
+  // records the walk stepped over. A batch that is the writer's tells the
+  // trail of each record as it goes.
+  template <class Add>
+  std::uint64_t forEachRecord(BatchContext& context, Trail& trail, WarningSink& warnings, Add&& add) const {
+    if (order_) {
+      const std::size_t first = static_cast<std::size_t>(context.batch().index) * kRecordsPerDrawingBatch;
+      const std::size_t last = std::min(first + kRecordsPerDrawingBatch, order_->size());
+      for (std::size_t k = first; k < last && !context.stopped(); ++k) {
+        order_->prefetch(k, *theme_);
+        if (const std::optional<ShapeRecord> record = order_->at(k)) add(*record);
+      }
+      return 0;
+    }
+    NullWarningSink quiet;  // a stage that tells nothing: a later one tells of damaged records
+    BatchWalker walker(inputs_.mainFile, trail.warnings ? warnings : quiet, inputs_.index, context.batch());
+    ShapeRecord record;
+    while (walker.next(record) && !context.stopped()) {
+      add(record);
+      if (context.holdsTurn()) trail.passed(record.offset);
+    }
+    return walker.recordsPassedOver();
+  }
+
+  const ConversionInputs& inputs_;
+  BatchPlan plan_;
+  const DrawingOrder* order_ = nullptr;
+  const ThematicStyle* theme_ = nullptr;
+};
+
+// The survey: the bounds of the projected records, batches surveyed apart
+// and appended in record order.
+class SurveyStage {
+ public:
+  using Result = RangeBounds;
+  SurveyStage(const MapSettings& map, Box& bounds) : map_(map), bounds_(bounds) {}
+
+  class Worker {
+   public:
+    Worker(const SurveyStage& stage, WarningSink&) : geometry_(stage.map_) {}
+    void begin(BatchContext&, RangeBounds& range) { range = {}; }
+    void add(const ShapeRecord& record, RangeBounds& range) {
+      surveyRecord(record, geometry_, points_, parts_, range);
+    }
+    void end(RangeBounds&) {}
+
+   private:
+    MapGeometry geometry_;
+    std::vector<Point> points_;
+    PartList parts_;
+  };
+
+  void merge(const RangeBounds& range) { range.appendTo(bounds_); }
+
+ private:
+  const MapSettings& map_;
+  Box& bounds_;
+};
+
+// The theme's pre-pass over the records for the drawing order: the walk
+// gathers them, each batch's a run.
+class GatherStage {
+ public:
+  using Result = std::vector<ShapeRecord>;
+  GatherStage(GatheredRecords& gathered, std::size_t rows) : gathered_(gathered), rows_(rows) {}
+
+  struct Worker {
+    Worker(const GatherStage& stage, WarningSink&) : rows(stage.rows_) {}
+    void begin(BatchContext& context, Result& records) {
+      records.clear();
+      // The whole walk in one batch: a record a row, as a rule.
+      if (context.batch().index == 0 && context.batch().end == UINT64_MAX) records.reserve(rows);
+    }
+    void add(const ShapeRecord& record, Result& records) { records.push_back(record); }
+    void end(Result&) {}
+    std::size_t rows;
+  };
+
+  void merge(Result& records) {
+    gathered_.count += records.size();
+    gathered_.runs.push_back(std::move(records));
+  }
+
+ private:
+  GatheredRecords& gathered_;
+  std::size_t rows_;
+};
+
+// What every worker draws with.
+struct RenderSettings {
+  const ViewTransform& view;
+  const MapSettings& map;
+  const PixelGrid& grid;
+  const ThematicStyle* theme;
+  const RecordAttributes* attributes;
+};
+
+// The drawing: each record's element goes to the batch's output, or past
+// kBatchOutputLimit, or while the batch is the writer's, straight to the
+// sink; the outputs, their attribute notes and their counts join in order.
+class DrawStage {
+ public:
+  struct Result {
+    std::string bytes;
+    AttributeNotes notes;
+    ConversionStats stats;
+  };
+  DrawStage(const RenderSettings& settings, BlockWriter& sink, AttributeNotes& notes, ConversionStats& counts)
+      : settings_(settings), sink_(sink), notes_(notes), counts_(counts) {}
+
+  class Worker {
+   public:
+    Worker(const DrawStage& stage, WarningSink& warnings)
+        : stage_(stage),
+          renderer_(stage.settings_.view, stage.settings_.map, stage.settings_.grid, warnings,
+                    stage.settings_.attributes) {}
+    void begin(BatchContext& context, Result& result) {
+      result.bytes.clear();
+      result.stats = {};
+      writer_.begin(result.bytes, kBatchOutputLimit,
+                    [&context, this]() -> BlockWriter* { return context.takeTurn() ? &stage_.sink_ : nullptr; });
+      out_ = context.holdsTurn() ? &stage_.sink_ : &writer_;
+    }
+    void add(const ShapeRecord& record, Result& result) {
+      result.stats.count(renderRecord(renderer_, record, *out_, stage_.settings_.theme));
+    }
+    void end(Result& result) {
+      writer_.flushAll();
+      result.notes = renderer_.takeAttributeNotes();
+    }
+
+   private:
+    const DrawStage& stage_;
+    RecordRenderer renderer_;
+    BatchBlockWriter writer_;
+    BlockWriter* out_ = nullptr;
+  };
+
+  void merge(Result& result) {
+    if (!result.bytes.empty()) sink_.passThrough(result.bytes.data(), result.bytes.size());
+    notes_.merge(result.notes);
+    counts_ += result.stats;
+  }
+
+ private:
+  const RenderSettings& settings_;
+  BlockWriter& sink_;
+  AttributeNotes& notes_;
+  ConversionStats& counts_;
+};
 
 }  // namespace
 
@@ -630,22 +686,12 @@ RecordSurvey surveyRecords(const ConversionInputs& inputs, const ConversionReque
   auto framed = [](const Box& b) { return b.empty() ? Box{} : b; };
   if (request.map.bbox) return {framed(projectedBoxBounds(*request.map.bbox, map.projection))};
 
-  // The projected records, one pass over the mapping; on several threads,
-  // batches of records surveyed apart and appended in record order.
+  // The projected records, one pass over the mapping.
   Box bounds = Box::none();
   PageReleaser pages(inputs.mainFile, inputs.mainFileMapped);  // memory stays flat here too
-  const std::uint64_t size = inputs.mainFile.size();
-  if (const unsigned threads = threadsFor(request.run.threads, size); threads > 1) {
-    surveyInBatches(inputs, map, planBatches(threads, size), pages, bounds);
-  } else {
-    RecordSurveyor surveyor(map);
-    RecordWalker walker(inputs.mainFile, surveyor.quiet, inputs.index);
-    ShapeRecord record;
-    while (walker.next(record)) {
-      surveyRecord(record, surveyor.geometry, surveyor.points, surveyor.parts, bounds);
-      pages.passed(record.offset);
-    }
-  }
+  SurveyStage survey(map, bounds);
+  Trail trail(nullptr, nullptr, &pages);
+  RecordSource(inputs, threadsFor(request.run.threads, inputs.mainFile.size())).run(survey, trail);
   if (bounds.empty()) bounds = projectedBoxBounds(header, map.projection);
   return {framed(bounds)};
 }
@@ -699,22 +745,24 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
   if (theme) document.writeMarkup(styleElement(theme->classRules(), inputs.stylesheet));
   document.openGroup(request.style.styleText());
   AttributeNotes notes;
-  const bool inFileOrder = !(theme && theme->drawingOrder());
   const RenderSettings settings{view, map, grid, theme ? &*theme : nullptr, attributes.get()};
-  if (inFileOrder && threads > 1) {
-    renderInBatches(inputs, settings, planBatches(threads, file.size()), sink, diagnostics, notes, report);
-  } else if (!inFileOrder && threads > 1) {
-    renderInDrawingOrderBatches(inputs, settings, threads, sink, diagnostics, notes, report);
+  DrawStage draw(settings, sink, notes, report.counts);
+  const RecordSource records(inputs, threads);
+  if (theme && theme->drawingOrder()) {
+    // Proportional circles, largest first: a walk gathers the records,
+    // then they are drawn in the order the pre-pass worked out over the
+    // rows, and their pages are read again.
+    GatheredRecords gathered;
+    GatherStage gather(gathered, theme->drawingOrder()->size());
+    Trail walk(&diagnostics, &report, nullptr);
+    records.run(gather, walk);
+    const DrawingOrder order(std::move(gathered), *theme->drawingOrder(), threads);
+    Trail drawing(&diagnostics, &report, nullptr);
+    RecordSource(inputs, threads, order, *theme).run(draw, drawing);
   } else {
-    RecordRenderer renderer(view, map, grid, diagnostics, attributes.get());
-    RecordWalker walker(file, diagnostics, inputs.index);
-    if (!inFileOrder) {
-      renderInDrawingOrder(walker, renderer, sink, *theme, report);
-    } else {
-      renderInFileOrder(walker, renderer, sink, PageReleaser(file, inputs.mainFileMapped),
-                        theme ? &*theme : nullptr, report);
-    }
-    notes = renderer.takeAttributeNotes();
+    PageReleaser pages(file, inputs.mainFileMapped);
+    Trail walk(&diagnostics, &report, &pages);
+    records.run(draw, walk);
   }
   document.closeGroup();
   if (theme && !theme->legend().empty()) {

@@ -33,26 +33,25 @@ unsigned threadsFor(unsigned requested, std::uint64_t inputBytes) {
 BatchPlan planBatches(unsigned threads, std::uint64_t inputBytes) {
   BatchPlan plan;
   plan.threads = std::max(threads, 1u);
-  plan.batchBytes =
-      std::clamp(inputBytes / (kBatchesPerThread * plan.threads), kMinBatchBytes, kMaxBatchBytes);
+  plan.batchBytes = plan.threads == 1 ? UINT64_MAX
+                                      : std::clamp(inputBytes / (kBatchesPerThread * plan.threads),
+                                                   kMinBatchBytes, kMaxBatchBytes);
   return plan;
 }
 
+// The ordering rule: batches are claimed in order, at most `slots` past the
+// oldest one not yet merged (the window); a finished batch is merged when
+// every earlier one is, by whichever thread is the writer then. There is
+// one writer at a time: the batch at the head that took its turn and
+// writes as it goes, or the thread that merges the finished batches at the
+// head of the window. One mutex guards the window, the scan and the turn.
 class BatchRun {
  public:
-  // Batches cut from a scan of the records of `input`, or, with
-  // `batchCount`, that many batches told apart by their index alone.
   BatchRun(const BatchInput& input, const BatchPlan& plan, std::size_t slots,
            const std::function<void(BatchContext&)>& work,
-           const std::function<bool(const RecordBatch&, std::size_t)>& merge,
-           std::optional<std::uint64_t> batchCount = std::nullopt)
-      : input_(input),
-        plan_(plan),
-        work_(work),
-        merge_(merge),
-        batchCount_(batchCount),
-        slots_(std::max<std::size_t>(slots, 1)) {
-    if (!batchCount_) scanner_.emplace(input.file, scanWarnings_, input.index);
+           const std::function<bool(const RecordBatch&, std::size_t)>& merge)
+      : input_(input), plan_(plan), work_(work), merge_(merge), slots_(std::max<std::size_t>(slots, 1)) {
+    if (input_.batchCount == 0) scanner_.emplace(input_.file, scanWarnings_, input_.index);
   }
 
   void run() {
@@ -69,172 +68,178 @@ class BatchRun {
     if (failure_) std::rethrow_exception(failure_);
   }
 
-  bool stopped(std::uint64_t batch) const {
-    return batch > failedAt_.load(std::memory_order_relaxed);
-  }
+  bool stopped(std::uint64_t batch) const { return batch > failedAt_.load(std::memory_order_relaxed); }
 
   bool takeTurn(BatchContext& context) {
     const std::uint64_t index = context.batch().index;
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return (nextMerge_ == index && !merging_) || stopped(index); });
+    changed_.wait(lock, [&] { return (nextMerge_ == index && !writing_) || stopped(index); });
     if (stopped(index)) return false;
-    merging_ = true;
+    writing_ = true;
     context.hasTurn_ = true;
     return true;
   }
 
  private:
-  // The slot of a batch: batches a run keeps at once never share one.
-  std::size_t slotOf(std::uint64_t batch) const {
-    return static_cast<std::size_t>(batch % slots_.size());
-  }
-
   struct Slot {
     RecordBatch batch;
     bool done = false;
     std::exception_ptr error;
   };
 
+  // The slot of a batch: the batches of the window never share one.
+  std::size_t slotOf(std::uint64_t batch) const { return static_cast<std::size_t>(batch % slots_.size()); }
+
   void work(unsigned worker) {
-    while (std::optional<RecordBatch> batch = claim()) {
-      const std::size_t slot = slotOf(batch->index);
-      BatchContext context(*this, slots_[slot].batch, worker, slot);
-      std::exception_ptr error;
+    RecordBatch batch;
+    std::exception_ptr error;
+    bool turn = false;
+    while (claim(batch, error, turn)) {
+      BatchContext context(*this, failedAt_, batch, worker, slotOf(batch.index), turn);
+      if (!error) {
+        try {
+          work_(context);
+        } catch (...) {
+          error = std::current_exception();
+        }
+      }
+      handIn(context, error);
+    }
+  }
+
+  // The next batch, once the window has room for it; false when the walk
+  // is over or the run stopped. A scan that fails fails its batch. The one
+  // worker of a run of one thread is the writer of every batch it claims:
+  // each is at the head.
+  bool claim(RecordBatch& batch, std::exception_ptr& error, bool& turn) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] {
+      return scanDone_ || stopped(nextClaim_) || (!scanning_ && nextClaim_ < nextMerge_ + slots_.size());
+    });
+    if (scanDone_ || stopped(nextClaim_)) return false;
+    batch = RecordBatch{};
+    batch.index = nextClaim_;
+    error = nullptr;
+    bool last = true;
+    if (input_.batchCount != 0) {
+      last = batch.index + 1 >= input_.batchCount;
+      if (!last) batch.end = batch.index + 1;
+    } else {
+      // The scan goes on without the lock; no one else claims meanwhile.
+      scanning_ = true;
+      lock.unlock();
       try {
-        work_(context);
+        last = !cut(batch);
       } catch (...) {
         error = std::current_exception();
       }
-      finish(context, error);
+      lock.lock();
+      scanning_ = false;
     }
-  }
-
-  // The next batch, cut from the scan; none when the walk is over or the
-  // run stopped. Waits while the results in hand fill every slot.
-  std::optional<RecordBatch> claim() {
-    std::lock_guard<std::mutex> scan(scanMutex_);
-    if (scanDone_) return std::nullopt;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] {
-        return nextClaim_ < nextMerge_ + slots_.size() || stopped(nextClaim_);
-      });
-      if (stopped(nextClaim_)) return std::nullopt;
-    }
-    RecordBatch batch;
-    batch.index = nextClaim_;
-    if (batchCount_) {
-      if (batch.index + 1 < *batchCount_) {
-        batch.end = batch.index + 1;
-      } else {
-        scanDone_ = true;
-      }
-    } else {
-      cut(batch);
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
+    scanDone_ = last || error;
     Slot& slot = slots_[slotOf(batch.index)];
-    slot.batch = batch;
-    slot.done = false;
-    slot.error = nullptr;
+    slot = Slot{batch, false, nullptr};
     ++nextClaim_;
-    return batch;
+    turn = plan_.threads == 1;
+    if (turn) writing_ = true;
+    changed_.notify_all();
+    return true;
   }
 
-  // The batch's records from the scan, about batchBytes of them.
-  void cut(RecordBatch& batch) {
+  // The batch's records from the scan, about batchBytes of them; false
+  // when the batch goes on to the end of the walk.
+  bool cut(RecordBatch& batch) {
     RecordWalker& scanner = *scanner_;
     batch.start = scanner.state();
     const std::uint64_t from = scanner.offset();
+    if (plan_.batchBytes >= input_.file.size() - std::min<std::uint64_t>(from, input_.file.size())) return false;
     if (from >= readAheadTo_ && from < input_.file.size()) {
       const std::uint64_t length = std::min(kReadAhead, input_.file.size() - from);
       platform::adviseWillNeed(input_.file.data() + from, length);
       readAheadTo_ = from + length / 2;
     }
-    bool more = false;
     ShapeRecord record;
     while (scanner.next(record)) {
       if (scanner.offset() - from >= plan_.batchBytes) {
-        more = true;
-        break;
+        batch.end = scanner.offset();
+        return true;
       }
     }
-    if (more) {
-      batch.end = scanner.offset();
-    } else {
-      scanDone_ = true;
-    }
+    return false;
   }
 
-  void finish(BatchContext& context, std::exception_ptr error) {
-    const std::uint64_t index = context.batch().index;
+  // The batch is done; the head of the window is merged while it is done,
+  // by this thread if no other is the writer.
+  void handIn(const BatchContext& context, std::exception_ptr error) {
     std::unique_lock<std::mutex> lock(mutex_);
-    Slot& slot = slots_[context.slot()];
-    slot.done = true;
-    slot.error = error;
-    if (error) {
-      // Nothing after the first failure counts; what comes before still does.
-      std::uint64_t failed = failedAt_.load();
-      while (index < failed && !failedAt_.compare_exchange_weak(failed, index)) {
+    Slot& done = slots_[context.slot()];
+    done.done = true;
+    done.error = error;
+    // Nothing after the first failure counts; what comes before still does.
+    if (error) stopAfter(context.batch().index);
+    if (!context.hasTurn_) {
+      if (writing_) {
+        changed_.notify_all();
+        return;
       }
+      writing_ = true;
     }
-    if (context.hasTurn_) mergeHead(lock);
-    while (!merging_ && nextMerge_ < nextClaim_) {
-      Slot& next = slots_[slotOf(nextMerge_)];
-      if (!next.done) break;
-      merging_ = true;
-      mergeHead(lock);
+    while (nextMerge_ < nextClaim_ && slots_[slotOf(nextMerge_)].done) {
+      Slot& head = slots_[slotOf(nextMerge_)];
+      lock.unlock();
+      merge(head);
+      lock.lock();
+      ++nextMerge_;
+      changed_.notify_all();
     }
-  }
-
-  // Merges the batch at the head, whose turn the caller holds.
-  void mergeHead(std::unique_lock<std::mutex>& lock) {
-    Slot& slot = slots_[slotOf(nextMerge_)];
-    lock.unlock();
-    if (!stopped(slot.batch.index)) {
-      bool go = !slot.error;
-      if (slot.error) {
-        failure_ = slot.error;
-      } else {
-        try {
-          go = merge_(slot.batch, slotOf(nextMerge_));
-        } catch (...) {
-          failure_ = std::current_exception();
-          go = false;
-        }
-      }
-      if (!go) failedAt_.store(slot.batch.index);  // the batches after it stop
-    }
-    lock.lock();
-    ++nextMerge_;
-    merging_ = false;
+    writing_ = false;
     changed_.notify_all();
   }
 
-  const BatchInput& input_;
-  const BatchPlan& plan_;
+  // Merges the batch at the head, on the writer, unless the run stopped
+  // before it; a failed batch or a merge that says stop ends the run there.
+  void merge(const Slot& head) {
+    if (stopped(head.batch.index)) return;
+    bool go = false;
+    if (head.error) {
+      failure_ = head.error;
+    } else {
+      try {
+        go = merge_(head.batch, slotOf(head.batch.index));
+      } catch (...) {
+        failure_ = std::current_exception();
+      }
+    }
+    if (!go) stopAfter(head.batch.index);
+  }
+
+  void stopAfter(std::uint64_t batch) {
+    std::uint64_t failed = failedAt_.load();
+    while (batch < failed && !failedAt_.compare_exchange_weak(failed, batch)) {
+    }
+  }
+
+  const BatchInput input_;
+  const BatchPlan plan_;
   const std::function<void(BatchContext&)>& work_;
   const std::function<bool(const RecordBatch&, std::size_t)>& merge_;
 
-  // The scan: its warnings are told again by the walk of each batch.
-  std::mutex scanMutex_;
-  NullWarningSink scanWarnings_;
-  std::optional<std::uint64_t> batchCount_;
-  std::optional<RecordWalker> scanner_;
-  bool scanDone_ = false;
-  std::uint64_t readAheadTo_ = 0;
-
   std::mutex mutex_;
   std::condition_variable changed_;
+  // The scan: its warnings are told again by the walk of each batch.
+  NullWarningSink scanWarnings_;
+  std::optional<RecordWalker> scanner_;
+  bool scanning_ = false;
+  bool scanDone_ = false;
+  std::uint64_t readAheadTo_ = 0;
+  // The window: batches [nextMerge_, nextClaim_) are claimed and not merged.
   std::vector<Slot> slots_;
   std::uint64_t nextClaim_ = 0;
   std::uint64_t nextMerge_ = 0;
-  bool merging_ = false;  // someone holds the merge turn
+  bool writing_ = false;  // some thread is the writer
   std::atomic<std::uint64_t> failedAt_{UINT64_MAX};
-  std::exception_ptr failure_;  // the first in record order; set while merging
+  std::exception_ptr failure_;  // the first in record order; set by the writer
 };
-
-bool BatchContext::stopped() const { return run_.stopped(batch_.index); }
 
 bool BatchContext::takeTurn() { return hasTurn_ || run_.takeTurn(*this); }
 
@@ -242,12 +247,6 @@ void runRecordBatches(const BatchInput& input, const BatchPlan& plan, std::size_
                       const std::function<void(BatchContext&)>& work,
                       const std::function<bool(const RecordBatch&, std::size_t)>& merge) {
   BatchRun(input, plan, slots, work, merge).run();
-}
-
-void runIndexedBatches(const BatchPlan& plan, std::uint64_t batchCount, std::size_t slots,
-                       const std::function<void(BatchContext&)>& work,
-                       const std::function<bool(const RecordBatch&, std::size_t)>& merge) {
-  BatchRun(BatchInput{}, plan, slots, work, merge, std::max<std::uint64_t>(batchCount, 1)).run();
 }
 
 }  // namespace quillmap

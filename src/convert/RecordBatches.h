@@ -1,9 +1,11 @@
 // Records in batches on several threads. A scan of record headers cuts the
 // walk into batches of about `batchBytes` as threads ask for work, so the
 // scan stays a little ahead of the work and never far. Each batch is done
-// on some thread into a result of its own; the results are merged one at a
-// time in file order. Whatever a batch writes or warns thus reaches its
-// destination in record order, whatever the number of threads.
+// on some thread into a result of its own, in a window of a few batches
+// past the oldest one not yet merged; the results are merged one at a time
+// in file order, by one writer at a time. Whatever a batch writes or warns
+// thus reaches its destination in record order, whatever the number of
+// threads. One thread is one worker, and the writer of every batch.
 //
 // A failure (an exception from the work or the merge) stops the batches
 // after it; the first failure in record order is rethrown once every thread
@@ -11,6 +13,8 @@
 // (BatchContext::stopped) and end early.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,12 +38,14 @@ unsigned threadsFor(unsigned requested, std::uint64_t inputBytes);
 struct BatchPlan {
   unsigned threads = 1;
   // A batch ends after its first record that ends this many bytes or more
-  // past the batch's start.
+  // past the batch's start. A batch that may hold the rest of the file is
+  // the rest of the walk, without a scan.
   std::uint64_t batchBytes = 1u << 20;
 };
 
 // Batches of up to 1 MB, about eight a thread, so that the threads share
-// the work evenly to the end.
+// the work evenly to the end. One thread takes the whole walk as one batch,
+// which, being the writer's from its start, writes and warns as it goes.
 BatchPlan planBatches(unsigned threads, std::uint64_t inputBytes);
 
 struct RecordBatch {
@@ -65,10 +71,23 @@ class BatchWalker {
   std::uint64_t end_;
 };
 
+// Where the batches of a run come from: cut from a scan of the records of
+// a main file, or a count of batches that are not records of a file (batch
+// i has index i, its end is i + 1 and the last one's UINT64_MAX; the work
+// tells from the index what the batch covers).
 struct BatchInput {
+  BatchInput(Bytes mainFile, IndexSource* shapeIndex) : file(mainFile), index(shapeIndex) {}
+  // At least one batch.
+  static BatchInput counted(std::uint64_t batches) {
+    BatchInput input(Bytes(), nullptr);
+    input.batchCount = std::max<std::uint64_t>(batches, 1);
+    return input;
+  }
+
   Bytes file;  // the main file, its header included
   // Shared by every thread; FileIndexSource opens its file once.
   IndexSource* index = nullptr;
+  std::uint64_t batchCount = 0;  // 0: batches of the file's records
 };
 
 class BatchRun;
@@ -81,25 +100,30 @@ class BatchContext {
   unsigned worker() const { return worker_; }
   // The result slot the batch fills.
   std::size_t slot() const { return slot_; }
-  // True when the batch no longer counts: an earlier one failed.
-  bool stopped() const;
-  // Waits until every earlier batch is merged and takes the merge turn:
-  // from then on the caller may write this batch's output to the merge's
-  // destination itself, as it goes, until the batch ends (its merge then
-  // gets the rest). For a batch whose result would grow too large to keep.
-  // False when the batch no longer counts.
+  // True when the batch no longer counts: an earlier one failed. Cheap
+  // enough to ask at every record.
+  bool stopped() const { return batch_.index > failedAt_.load(std::memory_order_relaxed); }
+  // Whether the batch is the writer's: every earlier batch is merged and
+  // the caller may write this batch's output to the merge's destination
+  // itself, as it goes, until the batch ends (its merge then gets the
+  // rest). A run of one thread hands every batch the turn at its start.
+  bool holdsTurn() const { return hasTurn_; }
+  // Waits for the turn; for a batch whose result would grow too large to
+  // keep. False when the batch no longer counts.
   bool takeTurn();
 
  private:
   friend class BatchRun;
-  BatchContext(BatchRun& run, const RecordBatch& batch, unsigned worker, std::size_t slot)
-      : run_(run), batch_(batch), worker_(worker), slot_(slot) {}
+  BatchContext(BatchRun& run, const std::atomic<std::uint64_t>& failedAt, const RecordBatch& batch,
+               unsigned worker, std::size_t slot, bool hasTurn)
+      : run_(run), failedAt_(failedAt), batch_(batch), worker_(worker), slot_(slot), hasTurn_(hasTurn) {}
 
   BatchRun& run_;
-  const RecordBatch& batch_;
+  const std::atomic<std::uint64_t>& failedAt_;
+  RecordBatch batch_;
   unsigned worker_;
   std::size_t slot_;
-  bool hasTurn_ = false;
+  bool hasTurn_;
 };
 
 // The untyped form of forEachRecordBatch: `slots` results, addressed by
@@ -108,25 +132,19 @@ void runRecordBatches(const BatchInput& input, const BatchPlan& plan, std::size_
                       const std::function<void(BatchContext&)>& work,
                       const std::function<bool(const RecordBatch&, std::size_t slot)>& merge);
 
-// The same for `batchCount` batches (at least one) that are not records of
-// a file: batch i has index i, its end is i + 1 and the last one's
-// UINT64_MAX; the work tells from the index what the batch covers.
-void runIndexedBatches(const BatchPlan& plan, std::uint64_t batchCount, std::size_t slots,
-                       const std::function<void(BatchContext&)>& work,
-                       const std::function<bool(const RecordBatch&, std::size_t slot)>& merge);
-
 // The results a run keeps at once: two a thread, one being filled and one
 // waiting for its turn.
-inline std::size_t batchSlots(const BatchPlan& plan) { return 2 * std::size_t{plan.threads}; }
+inline std::size_t batchSlots(const BatchPlan& plan) { return 2 * std::size_t{std::max(plan.threads, 1u)}; }
 
-namespace detail {
-
-// The result slots of a run and the merge's two forms, for both kinds of run.
-template <class Result, class Run, class Work, class Merge>
-void withResults(const BatchPlan& plan, Run&& run, Work&& work, Merge&& merge) {
+// Runs work(context, result) for every batch on plan.threads threads and
+// merge(batch, result) for each in order, one at a time. A result is
+// reused for later batches: the work starts by clearing it. The merge may
+// return bool, false to stop the run.
+template <class Result, class Work, class Merge>
+void forEachRecordBatch(const BatchInput& input, const BatchPlan& plan, Work&& work, Merge&& merge) {
   std::vector<Result> results(batchSlots(plan));
-  run(
-      results.size(), [&](BatchContext& context) { work(context, results[context.slot()]); },
+  runRecordBatches(
+      input, plan, results.size(), [&](BatchContext& context) { work(context, results[context.slot()]); },
       [&](const RecordBatch& batch, std::size_t slot) {
         if constexpr (std::is_same_v<decltype(merge(batch, results[slot])), bool>) {
           return merge(batch, results[slot]);
@@ -135,31 +153,6 @@ void withResults(const BatchPlan& plan, Run&& run, Work&& work, Merge&& merge) {
           return true;
         }
       });
-}
-
-}  // namespace detail
-
-// Runs work(context, result) for every batch on plan.threads threads and
-// merge(batch, result) for each in file order, one at a time. A result is
-// reused for later batches: the work starts by clearing it. The merge may
-// return bool, false to stop the run.
-template <class Result, class Work, class Merge>
-void forEachRecordBatch(const BatchInput& input, const BatchPlan& plan, Work&& work,
-                        Merge&& merge) {
-  detail::withResults<Result>(
-      plan,
-      [&](std::size_t slots, const auto& w, const auto& m) { runRecordBatches(input, plan, slots, w, m); },
-      work, merge);
-}
-
-// The same over `batchCount` indexed batches (runIndexedBatches), merged in
-// the order of their index.
-template <class Result, class Work, class Merge>
-void forEachIndexedBatch(const BatchPlan& plan, std::uint64_t batchCount, Work&& work, Merge&& merge) {
-  detail::withResults<Result>(
-      plan,
-      [&](std::size_t slots, const auto& w, const auto& m) { runIndexedBatches(plan, batchCount, slots, w, m); },
-      work, merge);
 }
 
 }  // namespace quillmap

@@ -24,8 +24,6 @@ class BatchBlockWriter final : public BlockWriter {
     through_ = nullptr;
     dropping_ = false;
   }
-  // Whether the batch's bytes went straight on.
-  bool passedOn() const { return through_ != nullptr; }
 
  protected:
   void writeRaw(const std::uint8_t* bytes, std::size_t count) override {

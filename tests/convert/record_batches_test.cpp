@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -161,7 +163,13 @@ TEST(RecordBatches, CutTheWalkWhereAsked) {
   // carry what the walk says there).
   walkInBatches(file, nullptr, BatchPlan{3, 1}, &batches);
   EXPECT_EQ(batches, 101u);
+  // Ten records each: the tenth batch may hold the rest of the file, so it
+  // is the rest of the walk, uncut.
   walkInBatches(file, nullptr, BatchPlan{3, 280}, &batches);
+  EXPECT_EQ(batches, 10u);
+  walkInBatches(file, nullptr, BatchPlan{3, 281}, &batches);
+  EXPECT_EQ(batches, 10u);
+  walkInBatches(file, nullptr, BatchPlan{3, 279}, &batches);
   EXPECT_EQ(batches, 11u);
   walkInBatches(file, nullptr, BatchPlan{3, 1u << 20}, &batches);
   EXPECT_EQ(batches, 1u);
@@ -244,6 +252,127 @@ TEST(RecordBatches, ABatchThatTakesItsTurnWritesInOrder) {
   }
 }
 
+// Batches that are not records of a file: told apart by their index, the
+// last one open-ended, merged in the order of their index.
+TEST(RecordBatches, CountedBatchesMergeInIndexOrder) {
+  for (std::uint64_t count : {0ull, 1ull, 2ull, 37ull}) {
+    for (unsigned threads : {1u, 3u, 8u}) {
+      std::vector<std::uint64_t> merged;
+      forEachRecordBatch<std::uint64_t>(
+          BatchInput::counted(count), BatchPlan{threads, 1},
+          [&](BatchContext& context, std::uint64_t& result) {
+            const RecordBatch& batch = context.batch();
+            EXPECT_EQ(batch.end, batch.index + 1 < std::max<std::uint64_t>(count, 1) ? batch.index + 1 : UINT64_MAX);
+            result = batch.index;
+          },
+          [&](const RecordBatch& batch, std::uint64_t& result) {
+            EXPECT_EQ(result, batch.index);
+            merged.push_back(batch.index);
+          });
+      ASSERT_EQ(merged.size(), std::max<std::uint64_t>(count, 1)) << count << " batches, " << threads << " threads";
+      for (std::size_t i = 0; i < merged.size(); ++i) EXPECT_EQ(merged[i], std::uint64_t{i});
+    }
+  }
+}
+
+// One thread is one worker and the writer of every batch: each holds the
+// turn from its start, and what it writes itself comes before its merge.
+TEST(RecordBatches, OneThreadHoldsEveryTurn) {
+  ShapefileBuilder builder;
+  for (int i = 0; i < 50; ++i) builder.point(i, i);
+  const std::vector<std::uint8_t> file = builder.bytes();
+  for (unsigned threads : {1u, 4u}) {
+    std::vector<std::string> written;
+    std::size_t heldFromTheStart = 0;
+    forEachRecordBatch<int>(
+        BatchInput{file, nullptr}, BatchPlan{threads, 100},
+        [&](BatchContext& context, int&) {
+          heldFromTheStart += context.holdsTurn();
+          if (context.holdsTurn()) written.push_back("own " + std::to_string(context.batch().index));
+        },
+        [&](const RecordBatch& batch, int&) { written.push_back("merge " + std::to_string(batch.index)); });
+    if (threads == 1) {
+      ASSERT_EQ(written.size(), 2u * heldFromTheStart);
+      ASSERT_GE(heldFromTheStart, 10u);
+      for (std::size_t i = 0; i < written.size(); ++i) {
+        EXPECT_EQ(written[i], (i % 2 == 0 ? "own " : "merge ") + std::to_string(i / 2));
+      }
+    } else {
+      EXPECT_EQ(heldFromTheStart, 0u);
+    }
+  }
+}
+
+// A failure stops the batches being done on other threads, not only those
+// not yet begun: they see stopped() and end early.
+TEST(RecordBatches, AFailureStopsTheOtherWorkers) {
+  ShapefileBuilder builder;
+  for (int i = 0; i < 200; ++i) builder.point(i, i);
+  const std::vector<std::uint8_t> file = builder.bytes();
+  std::atomic<int> waitedInVain{0};
+  std::atomic<int> stopped{0};
+  try {
+    forEachRecordBatch<int>(
+        BatchInput{file, nullptr}, BatchPlan{4, 1},
+        [&](BatchContext& context, int&) {
+          const std::uint64_t i = context.batch().index;
+          if (i == 3) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            throw std::runtime_error("batch 3");
+          }
+          if (i < 3) return;
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+          while (!context.stopped()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+              ++waitedInVain;
+              return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+          ++stopped;
+        },
+        [&](const RecordBatch&, int&) {});
+    ADD_FAILURE() << "no failure";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "batch 3");
+  }
+  EXPECT_EQ(waitedInVain.load(), 0);
+  EXPECT_GE(stopped.load(), 1);
+}
+
+// An index that fails while the scan asks it, to go on past bytes it
+// cannot read, fails the run there: the batches before are merged.
+TEST(RecordBatches, AScanThatFailsFailsTheRun) {
+  class FailingIndex final : public IndexSource {
+   public:
+    const ShapeIndex* index() override { throw std::runtime_error("the index cannot be read"); }
+  };
+  std::vector<std::uint8_t> index;
+  // Unreadable bytes before record 31 and before the last.
+  const std::vector<std::uint8_t> file = testing::pointsWithGaps(60, 40, 30, index);
+  FailingIndex failing;
+  for (unsigned threads : {1u, 3u}) {
+    std::vector<std::uint64_t> merged;
+    try {
+      forEachRecordBatch<int>(
+          BatchInput{file, &failing}, BatchPlan{threads, 56},
+          [&](BatchContext& context, int&) {
+            NullWarningSink quiet;
+            BatchWalker walker(file, quiet, &failing, context.batch());
+            ShapeRecord record;
+            while (walker.next(record)) {
+            }
+          },
+          [&](const RecordBatch& batch, int&) { merged.push_back(batch.index); });
+      ADD_FAILURE() << "no failure, " << threads << " threads";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "the index cannot be read") << threads << " threads";
+    }
+    EXPECT_EQ(merged.size(), 15u) << threads << " threads";  // two records a batch
+    for (std::size_t i = 0; i < merged.size(); ++i) EXPECT_EQ(merged[i], std::uint64_t{i});
+  }
+}
+
 TEST(RecordBatches, ThreadsForAnInput) {
   EXPECT_EQ(threadsFor(7, 100), 7u);  // asked for: whatever the size
   EXPECT_EQ(threadsFor(1, 1u << 30), 1u);
@@ -259,6 +388,7 @@ TEST(RecordBatches, PlanSharesTheInput) {
   EXPECT_EQ(planBatches(4, 32u << 20).batchBytes, 1u << 20);
   EXPECT_EQ(planBatches(16, 64u << 20).batchBytes, 512u << 10);
   EXPECT_EQ(planBatches(0, 1u << 20).threads, 1u);
+  EXPECT_EQ(planBatches(1, 32u << 20).batchBytes, UINT64_MAX);  // the whole walk
 }
 
 }  // namespace
