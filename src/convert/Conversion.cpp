@@ -463,14 +463,16 @@ class RecordSource {
     forEachRecordBatch<Batch>(
         input, plan_,
         [&](BatchContext& context, Batch& batch) {
-          std::unique_ptr<Kept>& kept = workers[context.worker()];
-          if (!kept) kept = std::make_unique<Kept>(stage);
-          kept->warnings.begin(context.holdsTurn() ? trail.warnings : nullptr);
-          kept->worker.begin(context, batch.result);
-          batch.passedOver = forEachRecord(context, trail, kept->warnings,
-                                           [&](const ShapeRecord& record) { kept->worker.add(record, batch.result); });
-          kept->worker.end(batch.result);
-          batch.warnings.swap(kept->warnings.kept);
+          if (!workers[context.worker()]) workers[context.worker()] = std::make_unique<Kept>(stage);
+          Kept& kept = *workers[context.worker()];
+          typename Stage::Worker& worker = kept.worker;
+          Result& result = batch.result;
+          kept.warnings.begin(context.holdsTurn() ? trail.warnings : nullptr);
+          worker.begin(context, result);
+          batch.passedOver = forEachRecord(context, trail, kept.warnings,
+                                           [&worker, &result](const ShapeRecord& record) { worker.add(record, result); });
+          worker.end(result);
+          batch.warnings.swap(kept.warnings.kept);
         },
         [&](const RecordBatch& range, Batch& batch) {
           stage.merge(batch.result);
@@ -595,6 +597,7 @@ class DrawStage {
    public:
     Worker(const DrawStage& stage, WarningSink& warnings)
         : stage_(stage),
+          theme_(stage.settings_.theme),
           renderer_(stage.settings_.view, stage.settings_.map, stage.settings_.grid, warnings,
                     stage.settings_.attributes) {}
     void begin(BatchContext& context, Result& result) {
@@ -605,7 +608,7 @@ class DrawStage {
       out_ = context.holdsTurn() ? &stage_.sink_ : &writer_;
     }
     void add(const ShapeRecord& record, Result& result) {
-      result.stats.count(renderRecord(renderer_, record, *out_, stage_.settings_.theme));
+      result.stats.count(renderRecord(renderer_, record, *out_, theme_));
     }
     void end(Result& result) {
       writer_.flushAll();
@@ -614,6 +617,7 @@ class DrawStage {
 
    private:
     const DrawStage& stage_;
+    const ThematicStyle* theme_;
     RecordRenderer renderer_;
     BatchBlockWriter writer_;
     BlockWriter* out_ = nullptr;
