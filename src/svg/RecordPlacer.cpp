@@ -32,16 +32,7 @@ RecordGeometry RecordPlacer::skip(const ShapeRecord& record, WarningKind kind, c
   return noElement(RenderOutcome::Damaged);
 }
 
-RecordGeometry RecordPlacer::place(const ShapeRecord& record, bool circles) {
-  // Plain points first: most of a point file's time is spent per record.
-  constexpr std::size_t kPointRecordSize = 28;
-  if (!mapped_ && record.bytes.size() >= kPointRecordSize) {
-    const std::uint8_t* at = record.bytes.data();
-    if (shapeKind(loadLittleInt32(at + 8)) == ShapeKind::Point) {
-      if (!circles) return noElement(RenderOutcome::TooSmall);
-      return circle(view_.toPixel(loadDouble(at + 12), loadDouble(at + 20)));
-    }
-  }
+RecordGeometry RecordPlacer::placeShape(const ShapeRecord& record, bool circles) {
   std::optional<std::int32_t> type = shapeType(record);
   if (!type) return skip(record, WarningKind::FieldsDoNotFit, "its content is too short to hold a shape type");
   const ShapeKind kind = shapeKind(*type);
@@ -98,16 +89,18 @@ RecordGeometry RecordPlacer::placeMultiPoint(const ShapeRecord& record) {
 
 RecordGeometry RecordPlacer::placePath(const ShapeRecord& record, bool closed) {
   PolyRecord::Problem problem = PolyRecord::Problem::None;
-  RecordGeometry path;
-  path.poly = PolyRecord::read(record, &problem);
-  if (!path.poly) {
+  std::optional<PolyRecord> poly = PolyRecord::read(record, &problem);
+  if (!poly) {
     if (problem == PolyRecord::Problem::PartOutsidePoints) {
       return skip(record, WarningKind::PartOutside, "a part points outside its points");
     }
     return skip(record, WarningKind::FieldsDoNotFit, "its parts and points do not fit its content length");
   }
+  poly_ = *poly;
+  RecordGeometry path;
   path.shape = RecordGeometry::Shape::Path;
   path.closed = closed;
+  path.poly = &poly_;
   if (mapped_) return mapPath(path);
   if (!keepsSmall_) {
     const PixelRect rect = view_.projectBox(path.poly->box());

@@ -4,6 +4,7 @@
 // record, one placer for each worker.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,9 +29,10 @@ enum class RenderOutcome {
   Outside,      // left out by the map: outside the zoom box, or on the far side
 };
 
-// A record's element before its markup: what it is and where.
+// A record's element before its markup: what it is and where. What it
+// points at is the placer's, valid until its next record.
 struct RecordGeometry {
-  enum class Shape {
+  enum class Shape : std::uint8_t {
     None,     // no element
     Circle,   // a point
     Circles,  // a multipoint: a circle for each of its points on the map
@@ -38,17 +40,16 @@ struct RecordGeometry {
   };
   RenderOutcome outcome = RenderOutcome::Drawn;
   Shape shape = Shape::None;
-  // Circle: on the placer's grid.
-  PixelPoint centre;
-  // Circles: on the grid, valid until the next record. A multipoint whose
-  // box reaches the zoom box but none of whose points is on the map has
-  // none, and its outcome is Outside.
-  std::span<const PixelPoint> centres;
   // Path: a polygon's path is closed, and fills.
   bool closed = false;
+  // Circle: on the placer's grid.
+  PixelPoint centre;
+  // Circles: on the grid. A multipoint whose box reaches the zoom box but
+  // none of whose points is on the map has none, and its outcome is Outside.
+  std::span<const PixelPoint> centres;
   // Path: the parts in the input's coordinates, or, with `parts`, what the
-  // map made of them, to be placed on the grid (valid until the next record).
-  std::optional<PolyRecord> poly;
+  // map made of them, to be placed on the grid.
+  const PolyRecord* poly = nullptr;
   const PartList* parts = nullptr;
 };
 
@@ -64,11 +65,26 @@ class RecordPlacer {
 
   // `circles` false: points and multipoints draw nothing (their circle has
   // a radius of 0).
-  RecordGeometry place(const ShapeRecord& record, bool circles = true);
+  RecordGeometry place(const ShapeRecord& record, bool circles = true) {
+    // Plain points first, here where the renderer can inline them: most of
+    // a point file's time is spent per record.
+    constexpr std::size_t kPointRecordSize = 28;
+    if (!mapped_ && circles && record.bytes.size() >= kPointRecordSize) {
+      const std::uint8_t* at = record.bytes.data();
+      if (shapeKind(loadLittleInt32(at + 8)) == ShapeKind::Point) {
+        RecordGeometry geometry;
+        geometry.shape = RecordGeometry::Shape::Circle;
+        geometry.centre = view_.toPixel(loadDouble(at + 12), loadDouble(at + 20));
+        return geometry;
+      }
+    }
+    return placeShape(record, circles);
+  }
 
   const PixelGrid& grid() const { return grid_; }
 
  private:
+  RecordGeometry placeShape(const ShapeRecord& record, bool circles);
   RecordGeometry placeMultiPoint(const ShapeRecord& record);
   RecordGeometry placePath(const ShapeRecord& record, bool closed);
   RecordGeometry mapPath(RecordGeometry path);
@@ -82,6 +98,7 @@ class RecordPlacer {
   MapGeometry map_;
   PixelGrid grid_;
   std::vector<Point> points_;  // one part's points, reused
+  PolyRecord poly_;
   PartList parts_;
   std::vector<PixelPoint> centres_;
 };

@@ -26,6 +26,24 @@ void writeTheme(BlockWriter& writer, const ElementTheme& theme, bool fills) {
   attribute(" stroke='", theme.stroke);
 }
 
+// "<circle cx='…' cy='…' r='1'/>" in whole pixels, formatted straight into
+// the block where it fits, as most circles do.
+void writePlainCircle(BlockWriter& writer, std::int32_t x, std::int32_t y) {
+  constexpr std::size_t kRoom = 64;  // more than the longest circle, 51 bytes
+  char line[kRoom];
+  char* const start = writer.room(kRoom);
+  char* out = copyText(start ? start : line, "<circle cx='");
+  out = writeInt(out, x);
+  out = copyText(out, "' cy='");
+  out = writeInt(out, y);
+  out = copyText(out, "' r='1'/>\r\n");
+  if (start) {
+    writer.commit(out);
+  } else {
+    writer.writeBytes(line, static_cast<std::size_t>(out - line));
+  }
+}
+
 }  // namespace
 
 RecordRenderer::RecordRenderer(const ViewTransform& view, WarningSink& warnings,
@@ -39,12 +57,20 @@ RecordRenderer::RecordRenderer(const ViewTransform& view, const MapSettings& map
   if (attributes != nullptr) {
     markup_.emplace(attributes->table, attributes->fields, attributes->repeats);
   }
+  plainCircles_ = !markup_ && grid.truncates();
 }
 
 RenderOutcome RecordRenderer::render(const ShapeRecord& record, BlockWriter& writer,
                                      const ElementTheme* theme) {
   const RecordGeometry geometry = placer_.place(record, theme == nullptr || !theme->skipCircle);
-  if (geometry.shape != RecordGeometry::Shape::None) writeElement(writer, record, geometry, theme);
+  if (geometry.shape == RecordGeometry::Shape::Circle && plainCircles_ && theme == nullptr) {
+    // Most of a point file: what writeElement writes, without its calls.
+    // The coordinates go one by one, as they were stored: a load of both
+    // at once would wait for the stores.
+    writePlainCircle(writer, geometry.centre.x, geometry.centre.y);
+  } else if (geometry.shape != RecordGeometry::Shape::None) {
+    writeElement(writer, record, geometry, theme);
+  }
   return geometry.outcome;
 }
 
@@ -102,18 +128,21 @@ void RecordRenderer::closeTag(BlockWriter& writer, std::string_view name, bool m
 
 void RecordRenderer::writeCircle(BlockWriter& writer, PixelPoint centre, const ElementTheme* theme,
                                  bool marked) {
-  if (marked) openTag(writer, "circle", true);
   const int decimals = placer_.grid().decimals();
+  if (!marked && theme == nullptr && decimals < 0) {  // as the points of most multipoints
+    writePlainCircle(writer, centre.x, centre.y);
+    return;
+  }
+  if (marked) {
+    openTag(writer, "circle", true);
+  } else {
+    writer.writeAscii("<circle");
+  }
   auto coordinate = [decimals](char* out, std::int32_t value) {
     return decimals < 0 ? writeInt(out, value) : writeDecimal(out, value, decimals);
   };
-  // Formatted straight into the block where it fits, as most circles do.
-  constexpr std::size_t kRoom = 3 * kMaxDecimalChars + 32;  // the numbers and 28 bytes around them
-  char line[kRoom];
-  char* const start = writer.room(kRoom);
-  char* out = start ? start : line;
-  if (!marked) out = copyText(out, "<circle");
-  out = copyText(out, " cx='");
+  char text[3 * kMaxDecimalChars + 24];
+  char* out = copyText(text, " cx='");
   out = coordinate(out, centre.x);
   out = copyText(out, "' cy='");
   out = coordinate(out, centre.y);
@@ -123,15 +152,8 @@ void RecordRenderer::writeCircle(BlockWriter& writer, PixelPoint centre, const E
             ? copyText(out, "1")
             : writeDecimal(out, std::llround(std::min(theme->radius, 1e15) * 100), 2);
   *out++ = '\'';
-  const bool plain = !marked && theme == nullptr;
-  if (plain) out = copyText(out, "/>\r\n");
-  if (start) {
-    writer.commit(out);
-  } else {
-    writer.writeBytes(line, static_cast<std::size_t>(out - line));
-  }
-  if (plain) return;
-  if (!marked) writeTheme(writer, *theme, true);
+  writer.writeBytes(text, static_cast<std::size_t>(out - text));
+  if (!marked && theme) writeTheme(writer, *theme, true);
   closeTag(writer, "circle", marked);
 }
 

@@ -66,6 +66,9 @@ class RecordRenderer {
   PathDataBuilder pathBuilder_;
   std::optional<ElementAttributes> markup_;
   AttributeNotes notes_;
+  // Circles without a theme are "<circle cx='1' cy='2' r='1'/>": no markup,
+  // whole pixels.
+  bool plainCircles_ = false;
 };
 
 }  // namespace quillmap

@@ -156,7 +156,7 @@ TEST(RecordPlacer, GivesEachRecordItsGeometryAndOutcome) {
       EXPECT_EQ(std::vector<PixelPoint>(geometry.centres.begin(), geometry.centres.end()), c.centres);
     }
     if (c.shape == Shape::Path) {
-      EXPECT_TRUE(geometry.poly);
+      EXPECT_NE(geometry.poly, nullptr);
       EXPECT_EQ(geometry.closed, record.bytes[8] == 5);
       EXPECT_EQ(geometry.parts ? geometry.parts->partCount() : 0, c.mappedParts);
     }
