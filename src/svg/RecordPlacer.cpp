@@ -1,5 +1,7 @@
 #include "svg/RecordPlacer.h"
 
+#include <optional>
+
 namespace quillmap {
 
 namespace {

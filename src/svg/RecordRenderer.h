@@ -58,7 +58,8 @@ class RecordRenderer {
   void openTag(BlockWriter& writer, std::string_view name, bool marked);
   // "/>", or with the markup's title the title and the end tag.
   void closeTag(BlockWriter& writer, std::string_view name, bool marked);
-  // A circle; unmarked, the theme's attributes follow its radius.
+  // Unmarked, the theme's attributes follow a circle's radius and come
+  // before a path's data, as documents have always had them.
   void writeCircle(BlockWriter& writer, PixelPoint centre, const ElementTheme* theme, bool marked);
   void writePath(BlockWriter& writer, const RecordGeometry& path, const ElementTheme* theme, bool marked);
 
