@@ -73,7 +73,7 @@ class BatchRun {
   bool takeTurn(BatchContext& context) {
     const std::uint64_t index = context.batch().index;
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return (nextMerge_ == index && !writing_) || stopped(index); });
+    turn_.wait(lock, [&] { return (nextMerge_ == index && !writing_) || stopped(index); });
     if (stopped(index)) return false;
     writing_ = true;
     context.hasTurn_ = true;
@@ -113,7 +113,7 @@ class BatchRun {
   // each is at the head.
   bool claim(RecordBatch& batch, std::exception_ptr& error, bool& turn) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] {
+    room_.wait(lock, [&] {
       return scanDone_ || stopped(nextClaim_) || (!scanning_ && nextClaim_ < nextMerge_ + slots_.size());
     });
     if (scanDone_ || stopped(nextClaim_)) return false;
@@ -142,7 +142,13 @@ class BatchRun {
     ++nextClaim_;
     turn = plan_.threads == 1;
     if (turn) writing_ = true;
-    changed_.notify_all();
+    // The scan is free again: the next claimer may go on; at the end, all
+    // of them leave.
+    if (scanDone_) {
+      room_.notify_all();
+    } else {
+      room_.notify_one();
+    }
     return true;
   }
 
@@ -176,12 +182,12 @@ class BatchRun {
     done.done = true;
     done.error = error;
     // Nothing after the first failure counts; what comes before still does.
-    if (error) stopAfter(context.batch().index);
+    if (error) {
+      stopAfter(context.batch().index);
+      wakeAll();
+    }
     if (!context.hasTurn_) {
-      if (writing_) {
-        changed_.notify_all();
-        return;
-      }
+      if (writing_) return;  // the writer merges this batch when it reaches it
       writing_ = true;
     }
     while (nextMerge_ < nextClaim_ && slots_[slotOf(nextMerge_)].done) {
@@ -189,11 +195,22 @@ class BatchRun {
       lock.unlock();
       merge(head);
       lock.lock();
+      // A claimer waits for room only when the window was full; one waiting
+      // for the scan is woken by the scan.
+      if (!scanning_ && nextClaim_ == nextMerge_ + slots_.size()) room_.notify_one();
       ++nextMerge_;
-      changed_.notify_all();
     }
     writing_ = false;
-    changed_.notify_all();
+    if (failedAt_.load(std::memory_order_relaxed) != UINT64_MAX) {
+      wakeAll();
+    } else {
+      turn_.notify_all();
+    }
+  }
+
+  void wakeAll() {
+    room_.notify_all();
+    turn_.notify_all();
   }
 
   // Merges the batch at the head, on the writer, unless the run stopped
@@ -225,7 +242,10 @@ class BatchRun {
   const std::function<bool(const RecordBatch&, std::size_t)>& merge_;
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // Waking only the threads whose wait may be over: a notify_all on every
+  // change wakes every idle worker at every batch.
+  std::condition_variable room_;  // a claim may go on: the scan is free, the window has room
+  std::condition_variable turn_;  // the head or the writer changed
   // The scan: its warnings are told again by the walk of each batch.
   NullWarningSink scanWarnings_;
   std::optional<RecordWalker> scanner_;
