@@ -12,6 +12,7 @@
 #include "app/ExitStatus.h"
 #include "app/ProgramDriver.h"
 #include "platform/Platform.h"
+#include "support/RunProgram.h"
 #include "support/ShapefileBuilder.h"
 #include "support/TempDir.h"
 
@@ -24,19 +25,8 @@ using testing::ShapefileBuilder;
 using testing::TempDir;
 using testing::writeFile;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Result run(const std::vector<std::string>& arguments) {
-  std::vector<const char*> argv{"quillmap"};
-  for (const std::string& a : arguments) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  const int status = runProgram(static_cast<int>(argv.size()), argv.data(), out, err);
-  return {status, out.str(), err.str()};
-}
+using Result = testing::ProgramRun;
+constexpr auto run = testing::runProgramWith;
 
 std::string replaced(std::string text, const std::string& key, const std::string& value) {
   for (std::size_t at = text.find(key); at != std::string::npos;

@@ -18,6 +18,7 @@
 #include "app/KnownOptions.h"
 #include "app/ProgramDriver.h"
 #include "platform/Platform.h"
+#include "support/RunProgram.h"
 #include "support/ShapefileBuilder.h"
 #include "support/TempDir.h"
 
@@ -75,19 +76,8 @@ const char kUsage[] =
 const char kSuccess[] = "Conver shp to svg successful.\n";
 const char kFailure[] = "Conver shp to svg failed.\n";
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Result run(const std::vector<std::string>& arguments) {
-  std::vector<const char*> argv{"quillmap"};
-  for (const std::string& a : arguments) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  int status = runProgram(static_cast<int>(argv.size()), argv.data(), out, err);
-  return {status, out.str(), err.str()};
-}
+using Result = testing::ProgramRun;
+constexpr auto run = testing::runProgramWith;
 
 std::size_t lineCount(const std::string& text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));

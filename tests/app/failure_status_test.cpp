@@ -11,6 +11,7 @@
 #include "app/ProgramDriver.h"
 #include "platform/Platform.h"
 #include "support/RecordBytes.h"
+#include "support/RunProgram.h"
 #include "support/ShapefileBuilder.h"
 #include "support/TableBuilder.h"
 #include "support/TempDir.h"
@@ -23,19 +24,8 @@ using testing::TableBuilder;
 
 const char kFailed[] = "Conver shp to svg failed.\n";
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome run(const std::vector<std::string>& arguments) {
-  std::vector<const char*> argv{"quillmap"};
-  for (const std::string& a : arguments) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  const int status = runProgram(static_cast<int>(argv.size()), argv.data(), out, err);
-  return {status, out.str(), err.str()};
-}
+using Outcome = testing::ProgramRun;
+constexpr auto run = testing::runProgramWith;
 
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   testing::writeFile(path, std::string(bytes.begin(), bytes.end()));
