@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "app/ExitStatus.h"
@@ -12,6 +14,7 @@
 #include "app/OptionTable.h"
 #include "diag/Failure.h"
 #include "platform/Platform.h"
+#include "text/Ascii.h"
 #include "text/DecimalText.h"
 #include "text/NearestName.h"
 #include "text/NumberText.h"
@@ -41,17 +44,22 @@ std::string numberText(double value) {
 // each, with its warnings, until a value cannot be used at all.
 class OptionReader {
  public:
-  OptionReader(CommandLine& line, const OptionTable& options) : line_(line), options_(options) {}
+  // Reads the document's options into the request and a layer's into
+  // `layer`; the warnings and the reason begin with `context` (the layer's
+  // name, for options given after -layer=).
+  OptionReader(CommandLine& line, const OptionTable& options, LayerRequest& layer, std::string context = {})
+      : line_(line), options_(options), layer_(layer), context_(std::move(context)) {}
 
   ConversionRequest& request() { return line_.request; }
+  LayerRequest& layer() { return layer_; }
   // The option being read, as the program names it.
   std::string_view name() const { return name_; }
   bool given(const char* name) const { return options_.lookup(name) != nullptr; }
 
-  void warn(std::string text) { line_.warnings.push_back(std::move(text)); }
+  void warn(std::string text) { line_.warnings.push_back(context_ + text); }
   // The first value that cannot be used is the one reported.
   void fail(std::string reason) {
-    if (line_.error.empty()) line_.error = std::move(reason);
+    if (line_.error.empty()) line_.error = context_ + reason;
   }
   bool failed() const { return !line_.error.empty(); }
   // Runs a step of the layers below, which throw Failure for a value that
@@ -85,10 +93,12 @@ class OptionReader {
     return number(text) != 0;
   }
 
-  void read(OptionStep step) {
+  // The options of `step`; of a layer's own options, only the layer's.
+  void read(OptionStep step, bool layerOnly = false) {
     for (const KnownOption& option : kKnownOptions) {
       if (failed()) return;
       if (option.step != step || option.isSwitch()) continue;
+      if (layerOnly && option.scope != OptionScope::Layer) continue;
       const std::string name(option.name);
       const std::string* value = option.isPath ? options_.lookupPath(name.c_str()) : options_.lookup(name.c_str());
       if (value == nullptr) continue;
@@ -100,6 +110,8 @@ class OptionReader {
  private:
   CommandLine& line_;
   const OptionTable& options_;
+  LayerRequest& layer_;
+  std::string context_;
   std::string_view name_;
 };
 
@@ -148,13 +160,24 @@ void readValue(OptionReader& reader, const std::string& text, std::optional<Box>
   to = Box{v[0], v[1], v[2], v[3]};
 }
 
-// Reads into the member reached from the request through `Member`.
-template <auto... Member>
-void into(OptionReader& reader, const std::string& text) {
-  readValue(reader, text, (reader.request() .* ... .* Member));
+// The layer read into, for a member of a layer; else the request.
+template <class Owner, class Member>
+Owner& ownerOf(OptionReader& reader, Member Owner::*) {
+  if constexpr (std::is_same_v<Owner, LayerRequest>) {
+    return reader.layer();
+  } else {
+    return reader.request();
+  }
 }
 
-void readInput(OptionReader& reader, const std::string& text) { reader.request().input.derivePaths(text); }
+// Reads into the member reached from the request or the layer through the
+// members given.
+template <auto First, auto... Rest>
+void into(OptionReader& reader, const std::string& text) {
+  readValue(reader, text, ((ownerOf(reader, First) .* First) .* ... .* Rest));
+}
+
+void readInput(OptionReader& reader, const std::string& text) { reader.layer().input.derivePaths(text); }
 
 void readScale(OptionReader& reader, const std::string& text) {
   double value = 0;
@@ -194,8 +217,11 @@ void readSingleField(OptionReader& reader, const std::string& text) {
     reader.warn("-" + std::string(reader.name()) + "=" + text + " names more than one field; " + items[0] +
                 " is used");
   }
-  if (!items.empty()) reader.request().attributes.*Field = items[0];
+  if (!items.empty()) reader.layer().attributes.*Field = items[0];
 }
+
+// Read where the layers are told apart.
+void readLayerName(OptionReader&, const std::string&) {}
 
 void readThreads(OptionReader& reader, const std::string& text) {
   // Below 1 (or not a number) means the default; beyond the most, the most.
@@ -213,84 +239,90 @@ void readMargin(OptionReader& reader, const std::string& text) {
 }
 
 using Request = ConversionRequest;
+using Layer = LayerRequest;
 using enum OptionStep;
+constexpr OptionScope Doc = OptionScope::Document;
 
 constexpr KnownOption kOptions[] = {
     // The usage text's first lines, word for word as they have always been.
     {"shp", "\t-shp=xxx 'xxx' means input shape file path.", Input, readInput, true},
-    {"svg", "\t-svg=xxx 'xxx' means output svg file path.", Input, into<&Request::outputPath>, true},
-    {"uom", "\t-uom=xxx 'xxx' means unit of meter in svg file.", Size, readScale},
+    {"svg", "\t-svg=xxx 'xxx' means output svg file path.", Input, into<&Request::outputPath>, true, Doc},
+    {"uom", "\t-uom=xxx 'xxx' means unit of meter in svg file.", Size, readScale, false, Doc},
     {"width", "\t-width=xxx 'xxx' means output svg width, ignored if uom parameter used.", Size,
-     readSide<&ViewSettings::width>},
+     readSide<&ViewSettings::width>, false, Doc},
     {"height", "\t-height=xxx 'xxx' means output svg height, ignored if uom parameter used.", Size,
-     readSide<&ViewSettings::height>},
+     readSide<&ViewSettings::height>, false, Doc},
     {"strokewidth", "\t-strokewidth=xxx 'xxx' means shape border width, default is 1.0.", Style,
-     into<&Request::style, &ShapeStyle::strokeWidth>},
+     into<&Layer::style, &ShapeStyle::strokeWidth>},
     {"strokecolor", "\t-strokecolor=xxx 'xxx' means shape border color, default is black.", Style,
-     into<&Request::style, &ShapeStyle::strokeColor>},
+     into<&Layer::style, &ShapeStyle::strokeColor>},
     {"fillcolor", "\t-fillcolor=xxx 'xxx' means shape fill color, default is none.", Style,
-     into<&Request::style, &ShapeStyle::fillColor>},
+     into<&Layer::style, &ShapeStyle::fillColor>},
     // Later options.
     {"proj",
      "\t-proj=xxx 'xxx' means map projection: none (default), equirect, mercator,\n"
      "\t\talbers, lambert, equalearth or orthographic, with :lon0=,lat0=,lat1=,lat2=.",
-     Map, into<&Request::map, &MapRequest::projection>},
+     Map, into<&Request::map, &MapRequest::projection>, false, Doc},
     {"bbox", "\t-bbox=xmin,ymin,xmax,ymax means the part of the map to draw, in input units.", Map,
-     into<&Request::map, &MapRequest::bbox>},
-    {"precision", "\t-precision=n 'n' means decimals of pixel coordinates, 0 to 3.", Map, readPrecision},
+     into<&Request::map, &MapRequest::bbox>, false, Doc},
+    {"precision", "\t-precision=n 'n' means decimals of pixel coordinates, 0 to 3.", Map, readPrecision, false, Doc},
     {"fillfield", "\t-fillfield=F, -strokefield=F: each record's fill or stroke colour from field F.", Theme,
-     into<&Request::theme, &ThemeOptions::fillField>},
-    {"strokefield", "", Theme, into<&Request::theme, &ThemeOptions::strokeField>},
+     into<&Layer::theme, &ThemeOptions::fillField>},
+    {"strokefield", "", Theme, into<&Layer::theme, &ThemeOptions::strokeField>},
     {"fillby",
      "\t-fillby=F: a colour class per record from field F: numbers by -classes=N (5, 2 to 12)\n"
      "\t  and -breaks=quantile|equal|natural|10,20,50, text by value; -palette=YlOrRd (a ColorBrewer\n"
      "\t  scheme) or #hex,#hex,..., -reverse=1.",
-     Theme, into<&Request::theme, &ThemeOptions::fillBy>},
-    {"classes", "", Theme, into<&Request::theme, &ThemeOptions::classes>},
+     Theme, into<&Layer::theme, &ThemeOptions::fillBy>},
+    {"classes", "", Theme, into<&Layer::theme, &ThemeOptions::classes>},
     // The palette before the breaks: of two that cannot be used, its reason is given.
-    {"palette", "", Classes, into<&Request::theme, &ThemeOptions::palette>},
-    {"breaks", "", Classes, into<&Request::theme, &ThemeOptions::breaks>},
-    {"reverse", "", Theme, into<&Request::theme, &ThemeOptions::reverse>},
+    {"palette", "", Classes, into<&Layer::theme, &ThemeOptions::palette>},
+    {"breaks", "", Classes, into<&Layer::theme, &ThemeOptions::breaks>},
+    {"reverse", "", Theme, into<&Layer::theme, &ThemeOptions::reverse>},
     {"radius",
      "\t-radius=N: the circle radius (1); -radiusfield=F, -radiusmax=N (20): circle areas from F.", Theme,
-     into<&Request::theme, &ThemeOptions::radius>},
-    {"radiusfield", "", Theme, into<&Request::theme, &ThemeOptions::radiusField>},
-    {"radiusmax", "", Theme, into<&Request::theme, &ThemeOptions::radiusMax>},
+     into<&Layer::theme, &ThemeOptions::radius>},
+    {"radiusfield", "", Theme, into<&Layer::theme, &ThemeOptions::radiusField>},
+    {"radiusmax", "", Theme, into<&Layer::theme, &ThemeOptions::radiusMax>},
     {"css", "\t-css=FILE: a stylesheet embedded in the document; -legend=1: a legend beside the map.", Theme,
-     into<&Request::theme, &ThemeOptions::cssFile>, true},
-    {"legend", "", Theme, into<&Request::theme, &ThemeOptions::legend>},
+     into<&Request::document, &DocumentOptions::cssFile>, true, Doc},
+    {"legend", "", Theme, into<&Layer::theme, &ThemeOptions::legend>, false, Doc},
     {"idfield",
      "\t[-/idfield] [-/idprefix] [-/datafields] [-/titlefield] [-/classfield] [-/encoding]\n"
      "\t-idfield=xxx 'xxx' means the table field whose value is each element's id.",
      Fields, readSingleField<&AttributeOptions::idField>},
     {"idprefix", "\t-idprefix=xxx 'xxx' means the text before every id, default is none.", Fields,
-     into<&Request::attributes, &AttributeOptions::idPrefix>},
+     into<&Layer::attributes, &AttributeOptions::idPrefix>},
     {"datafields", "\t-datafields=xxx 'xxx' means the fields (F1,F2 or *) written as data-* attributes.", Fields,
-     into<&Request::attributes, &AttributeOptions::dataFields>},
+     into<&Layer::attributes, &AttributeOptions::dataFields>},
     {"titlefield", "\t-titlefield=xxx 'xxx' means the table field written as each element's title.", Fields,
      readSingleField<&AttributeOptions::titleField>},
     {"classfield", "\t-classfield=xxx 'xxx' means the table fields (F1,F2) written as class tokens.", Fields,
-     into<&Request::attributes, &AttributeOptions::classFields>},
+     into<&Layer::attributes, &AttributeOptions::classFields>},
     {"encoding",
      "\t-encoding=xxx 'xxx' means the table's text encoding, default is what the files say.", Fields,
-     into<&Request::attributes, &AttributeOptions::encoding>},
+     into<&Layer::attributes, &AttributeOptions::encoding>},
     {"threads", "\t-threads=n 'n' means threads to convert on, default is the processors there are.", Threads,
-     readThreads},
+     readThreads, false, Doc},
     {"stretch", "\t-stretch=1 stretches the map to both the width and the height, default is 0.", Layout,
-     into<&Request::view, &ViewSettings::stretch>},
+     into<&Request::view, &ViewSettings::stretch>, false, Doc},
     {"margin", "\t-margin=xxx 'xxx' means pixels around the map, default is what strokes need.", Layout,
-     readMargin},
+     readMargin, false, Doc},
     {"background", "\t-background=xxx 'xxx' means a background color, default is none.", Document,
-     into<&Request::document, &DocumentOptions::background>},
+     into<&Request::document, &DocumentOptions::background>, false, Doc},
     {"responsive", "\t-responsive=1 leaves out the svg width and height, default is 0.", Document,
-     into<&Request::document, &DocumentOptions::responsive>},
+     into<&Request::document, &DocumentOptions::responsive>, false, Doc},
     {"quiet", "\t-quiet=1 prints no result line and no warnings, default is 0.", Report,
-     into<&Request::report, &ReportOptions::quiet>},
+     into<&Request::report, &ReportOptions::quiet>, false, Doc},
     {"verbose", "\t-verbose=1 prints a summary of the records, default is 0.", Report,
-     into<&Request::report, &ReportOptions::verbose>},
-    {"help", "\t-help, -h or -? prints this text."},
-    {"h", ""},
-    {"?", ""},
+     into<&Request::report, &ReportOptions::verbose>, false, Doc},
+    {"layer",
+     "\t-layer=NAME starts a layer of the map: the options after it, up to the next -layer=,\n"
+     "\t  are its own; a layer's options given before the first are every layer's default.",
+     Input, readLayerName},
+    {"help", "\t-help, -h or -? prints this text.", Input, nullptr, false, Doc},
+    {"h", "", Input, nullptr, false, Doc},
+    {"?", "", Input, nullptr, false, Doc},
 };
 
 const KnownOption* knownOption(const std::string& name) {
@@ -302,36 +334,134 @@ const KnownOption* knownOption(const std::string& name) {
 
 // One warning for each name the program does not know, with the nearest
 // known name as advice, and for each known option given without a value.
-void warnUnknownNames(CommandLine& line, const OptionTable& options) {
+void warnUnknownNames(CommandLine& line, const OptionTable& options, const std::string& context) {
   std::vector<std::string_view> names;
   for (const KnownOption& option : kKnownOptions) names.push_back(option.name);
   for (std::int32_t i = 0; i < options.count(); ++i) {
     const OptionEntry& entry = options.entry(i);
     const KnownOption* known = knownOption(entry.name);
     if (known == nullptr) {
-      std::string warning = "unknown option -" + entry.name;
+      std::string warning = context + "unknown option -" + entry.name;
       const std::string_view nearest = nearestName(entry.name, names);
       if (!nearest.empty()) warning += "; did you mean -" + std::string(nearest) + "?";
       line.warnings.push_back(warning);
     } else if (!known->isSwitch() && !entry.value) {
-      line.warnings.push_back("-" + entry.name + " has no value (write -" + entry.name +
+      line.warnings.push_back(context + "-" + entry.name + " has no value (write -" + entry.name +
                               "=...); it is ignored");
     }
   }
 }
 
 // The attribute options that mean nothing without another.
-void checkAttributeOptions(CommandLine& line) {
-  const AttributeOptions& attributes = line.request.attributes;
+void checkAttributeOptions(CommandLine& line, const LayerRequest& layer, const std::string& context) {
+  const AttributeOptions& attributes = layer.attributes;
   if (!attributes.idPrefix.empty() && attributes.idField.empty()) {
-    line.warnings.push_back("-idprefix is used only with -idfield; it is passed over");
+    line.warnings.push_back(context + "-idprefix is used only with -idfield; it is passed over");
   }
   // The theme reads the table's text too.
-  if (attributes.encoding && !attributes.wanted() && !line.request.theme.needsTable()) {
-    line.warnings.push_back(
-        "-encoding is used only with -idfield, -datafields, -titlefield or -classfield; it is "
-        "passed over");
+  if (attributes.encoding && !attributes.wanted() && !layer.theme.needsTable()) {
+    line.warnings.push_back(context +
+                            "-encoding is used only with -idfield, -datafields, -titlefield or -classfield; it is "
+                            "passed over");
   }
+}
+
+// The arguments before the first -layer= and those of each layer, each
+// list with the program's name first, as OptionTable::parse takes it.
+struct LayerArguments {
+  std::string name;
+  std::vector<Argument> arguments;
+  bool named = false;  // -layer= came with a value
+};
+
+std::vector<LayerArguments> splitLayers(const std::vector<Argument>& arguments, const OptionTable& options) {
+  std::vector<LayerArguments> parts(1);
+  parts[0].arguments.push_back(arguments[0]);
+  // The table holds one entry per argument after the program's name.
+  for (std::int32_t i = 0; i < options.count(); ++i) {
+    const OptionEntry& entry = options.entry(i);
+    if (platform::namesEqual(entry.name.c_str(), "layer")) {
+      parts.push_back({entry.value.value_or(""), {arguments[0]}, entry.value.has_value()});
+    } else {
+      parts.back().arguments.push_back(arguments[static_cast<std::size_t>(i) + 1]);
+    }
+  }
+  return parts;
+}
+
+// A layer's name is its group's id and a CSS selector.
+bool isLayerName(std::string_view name) {
+  if (name.empty() || !text::isAsciiLetter(name[0])) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return text::isAsciiLetter(c) || text::isAsciiDigit(c) || c == '-' || c == '_';
+  });
+}
+
+std::string layerContext(const std::string& name) { return "layer '" + name + "': "; }
+
+// The first fault of the layers as given, or nothing.
+std::string checkLayers(const std::vector<LayerArguments>& parts) {
+  for (std::size_t k = 1; k < parts.size(); ++k) {
+    const LayerArguments& part = parts[k];
+    if (!part.named) return "-layer needs a name: -layer=NAME";
+    if (!isLayerName(part.name)) {
+      return "-layer=" + part.name +
+             " is not a layer name: an ASCII letter, then ASCII letters, digits, '-' or '_'";
+    }
+    for (std::size_t earlier = 1; earlier < k; ++earlier) {
+      if (parts[earlier].name == part.name) return "two layers are named '" + part.name + "'";
+    }
+    OptionTable own;
+    own.parse(part.arguments);
+    for (std::int32_t i = 0; i < own.count(); ++i) {
+      const KnownOption* known = knownOption(own.entry(i).name);
+      if (known != nullptr && known->scope == OptionScope::Document && !known->isSwitch()) {
+        return "-" + own.entry(i).name + " is an option of the document, not of layer '" + part.name +
+               "': give it before the first -layer=";
+      }
+    }
+  }
+  return {};
+}
+
+CommandLine usageFailure(CommandLine line) {
+  line.action = CommandLine::Action::ShowUsage;
+  line.exitStatus = kExitUsage;
+  return line;
+}
+
+// A command line of layers: the options before the first -layer= are the
+// document's and every layer's defaults, each layer's own win.
+CommandLine parseLayers(CommandLine line, const std::vector<LayerArguments>& parts) {
+  line.error = checkLayers(parts);
+  if (!line.error.empty()) return usageFailure(std::move(line));
+  OptionTable common;
+  common.parse(parts[0].arguments);
+  if (common.lookupPath("svg") == nullptr) return usageFailure(std::move(line));
+  std::vector<OptionTable> own(parts.size());
+  warnUnknownNames(line, common, {});
+  for (std::size_t k = 1; k < parts.size(); ++k) {
+    own[k].parse(parts[k].arguments);
+    warnUnknownNames(line, own[k], layerContext(parts[k].name));
+  }
+  LayerRequest defaults;
+  OptionReader reader(line, common, defaults);
+  for (OptionStep step : {Input, Style, Theme, Threads, Size, Fields, Map, Classes}) reader.read(step);
+  line.request.layers.clear();
+  for (std::size_t k = 1; k < parts.size() && line.error.empty(); ++k) {
+    LayerRequest& layer = line.request.layers.emplace_back(defaults);
+    layer.name = parts[k].name;
+    const std::string context = layerContext(layer.name);
+    OptionReader ownReader(line, own[k], layer, context);
+    for (OptionStep step : {Input, Style, Theme, Fields}) ownReader.read(step, true);
+    checkAttributeOptions(line, layer, context);
+    ownReader.orFail([&] { layer.theme.check(); });
+    ownReader.read(Classes, true);
+    if (layer.input.shpPath.empty()) ownReader.fail("no -shp= names its shapefile");
+  }
+  if (!line.error.empty()) return usageFailure(std::move(line));
+  for (OptionStep step : {Layout, Document, Report}) reader.read(step);
+  return line;
 }
 
 }  // namespace
@@ -350,24 +480,20 @@ CommandLine parseCommandLine(const std::vector<Argument>& arguments) {
     line.exitStatus = help ? kExitSuccess : kExitUsage;
     return line;
   }
-  if (options.lookupPath("shp") == nullptr || options.lookupPath("svg") == nullptr) {
-    line.exitStatus = kExitUsage;
-    return line;
-  }
-
+  const std::vector<LayerArguments> parts = splitLayers(arguments, options);
   line.action = CommandLine::Action::Convert;
-  warnUnknownNames(line, options);
-  OptionReader reader(line, options);
-  for (OptionStep step : {Input, Style, Theme, Threads, Size, Fields}) reader.read(step);
-  checkAttributeOptions(line);
-  reader.read(Map);
-  reader.orFail([&] { line.request.theme.check(); });
-  reader.read(Classes);
-  if (reader.failed()) {
-    line.action = CommandLine::Action::ShowUsage;
-    line.exitStatus = kExitUsage;
-    return line;
+  if (parts.size() > 1) return parseLayers(std::move(line), parts);
+  if (options.lookupPath("shp") == nullptr || options.lookupPath("svg") == nullptr) {
+    return usageFailure(std::move(line));
   }
+  warnUnknownNames(line, options, {});
+  OptionReader reader(line, options, line.request.layer());
+  for (OptionStep step : {Input, Style, Theme, Threads, Size, Fields}) reader.read(step);
+  checkAttributeOptions(line, line.request.layer(), {});
+  reader.read(Map);
+  reader.orFail([&] { line.request.layer().theme.check(); });
+  reader.read(Classes);
+  if (reader.failed()) return usageFailure(std::move(line));
   for (OptionStep step : {Layout, Document, Report}) reader.read(step);
   return line;
 }

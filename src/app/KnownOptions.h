@@ -31,6 +31,10 @@ enum class OptionStep {
   Report,
 };
 
+// Whose an option is. The document's are given before the first -layer=;
+// a layer's given there are the default of every layer.
+enum class OptionScope { Document, Layer };
+
 struct KnownOption {
   std::string_view name;
   // Its lines in the usage text, or empty for a name listed on another's.
@@ -42,6 +46,7 @@ struct KnownOption {
   void (*read)(OptionReader& reader, const std::string& value) = nullptr;
   // A file name: read as the system passed it, not as text.
   bool isPath = false;
+  OptionScope scope = OptionScope::Layer;
   bool isSwitch() const { return read == nullptr; }
 };
 

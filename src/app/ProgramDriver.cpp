@@ -40,16 +40,28 @@ std::string plural(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-void printSummary(Diagnostics& diagnostics, const ConversionStats& stats,
-                  const std::string& outputPath) {
-  diagnostics.note(plural(stats.recordsRead, "record", "records") + " read: " +
+std::string recordsLine(const ConversionStats& stats) {
+  return plural(stats.recordsRead, "record", "records") + " read: " +
                    std::to_string(stats.drawn) + " drawn, " + std::to_string(stats.tooSmall) +
                    " too small to draw, " + std::to_string(stats.null) + " null, " +
                    std::to_string(stats.notDrawable) + " not drawable (multipatch), " +
                    std::to_string(stats.damaged) + " passed over as damaged" +
                    // Only a zoom box or a projection leaves records out.
                    (stats.outside > 0 ? ", " + std::to_string(stats.outside) + " outside the map"
-                                      : std::string()));
+                                      : std::string());
+}
+
+// The records of each layer, then the output.
+void printSummary(Diagnostics& diagnostics, const ConversionRequest& request, const ConversionStats& stats,
+                  const std::vector<ConversionStats>& layers) {
+  if (request.layered()) {
+    for (std::size_t k = 0; k < layers.size() && k < request.layers.size(); ++k) {
+      diagnostics.note("layer '" + request.layers[k].name + "': " + recordsLine(layers[k]));
+    }
+  } else {
+    diagnostics.note(recordsLine(stats));
+  }
+  const std::string& outputPath = request.outputPath;
   diagnostics.note("output: " + plural(stats.outputBytes, "byte", "bytes") + " to '" + outputPath +
                    "'");
 }
@@ -84,11 +96,12 @@ int run(const ConversionRequest& request, std::ostream& out, std::ostream& err,
   }
 
   ConversionStats stats;
+  std::vector<ConversionStats> layerStats;
   ShapeConverter converter(request, diagnostics);
   // Where a failure below becomes the run's reason and status.
   int status = kExitSuccess;
   try {
-    converter.convert(&stats, progress.get());
+    converter.convert(&stats, progress.get(), &layerStats);
   } catch (const Failure& failure) {
     diagnostics.error(failure.what());
     failure.later().replay(diagnostics);
@@ -96,7 +109,7 @@ int run(const ConversionRequest& request, std::ostream& out, std::ostream& err,
   }
   if (progress) progress->finish();
   const bool ok = status == kExitSuccess;
-  if (ok && report.verbose && !report.quiet) printSummary(diagnostics, stats, request.outputPath);
+  if (ok && report.verbose && !report.quiet) printSummary(diagnostics, request, stats, layerStats);
   if (!report.quiet) {
     printLine(resultStream, ok ? "Conver shp to svg successful." : "Conver shp to svg failed.");
   }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "convert/RecordBatches.h"
@@ -65,7 +66,7 @@ std::string noneDrawn(const ConversionStats& stats) {
 // The margin that keeps every stroke and circle of this file inside the
 // document: circles (of the theme's largest radius) where the file holds
 // points, paths otherwise.
-double marginFor(Bytes file, const ConversionRequest& request) {
+double marginFor(Bytes file, const LayerRequest& request) {
   const ShapeKind kind = shapeKind(fileShapeType(file));
   if (kind != ShapeKind::Point && kind != ShapeKind::MultiPoint) {
     return pathMargin(request.style.strokeWidth);
@@ -228,11 +229,11 @@ void surveyRecord(const ShapeRecord& record, MapGeometry& geometry, std::vector<
 // element; a Failure when the options cannot be met. The theme reads the
 // table the attribute options read, when they do, and otherwise one of its
 // own, kept in `own`.
-void prepareTheme(const ConversionInputs& inputs, const ConversionRequest& request, std::int32_t shapeType,
+void prepareTheme(const LayerInputs& inputs, const LayerRequest& request, bool stylesheet, std::int32_t shapeType,
                   const RecordAttributes* attributes, unsigned threads, std::optional<AttributeTable>& own,
-                  std::optional<ThematicStyle>& theme, Diagnostics& diagnostics) {
+                  std::optional<ThematicStyle>& theme, WarningSink& diagnostics) {
   const ThemeOptions& options = request.theme;
-  if (!options.wanted()) return;
+  if (!options.wanted() && !stylesheet) return;
   std::vector<std::string> warnings;
   const AttributeTable* table = attributes != nullptr ? &attributes->table : nullptr;
   if (table == nullptr && options.needsTable() && !inputs.table.empty()) {
@@ -434,10 +435,10 @@ class Trail {
 class RecordSource {
  public:
   // The records in file order.
-  RecordSource(const ConversionInputs& inputs, unsigned threads)
+  RecordSource(const LayerInputs& inputs, unsigned threads)
       : inputs_(inputs), plan_(planBatches(threads, inputs.mainFile.size())) {}
   // The records of `order`, which the theme's pre-pass gave.
-  RecordSource(const ConversionInputs& inputs, unsigned threads, const DrawingOrder& order,
+  RecordSource(const LayerInputs& inputs, unsigned threads, const DrawingOrder& order,
                const ThematicStyle& theme)
       : inputs_(inputs), order_(&order), theme_(&theme) {
     plan_.threads = std::max(threads, 1u);
@@ -507,7 +508,7 @@ class RecordSource {
     return walker.recordsPassedOver();
   }
 
-  const ConversionInputs& inputs_;
+  const LayerInputs& inputs_;
   BatchPlan plan_;
   const DrawingOrder* order_ = nullptr;
   const ThematicStyle* theme_ = nullptr;
@@ -636,14 +637,63 @@ class DrawStage {
   ConversionStats& counts_;
 };
 
-}  // namespace
+// A layer's warnings: in a document of layers, each begins with the
+// layer's name.
+class LayerWarnings final : public WarningSink {
+ public:
+  LayerWarnings(WarningSink& to, const std::string& name)
+      : to_(to), prefix_(name.empty() ? std::string() : "layer '" + name + "': ") {}
+  void warn(WarningKind kind, std::string_view message) override {
+    if (prefix_.empty()) return to_.warn(kind, message);
+    to_.warn(kind, prefix_ + std::string(message));
+  }
+  // Runs `step`; a Failure from it is named the same way.
+  template <class Step>
+  void naming(Step&& step) const {
+    if (prefix_.empty()) return step();
+    try {
+      step();
+    } catch (const Failure& failure) {
+      Failure named(prefix_ + failure.what(), failure.status());
+      failure.later().replay(named.later());
+      throw named;
+    }
+  }
 
-MapSettings resolveMapSettings(const ConversionInputs& inputs, const ConversionRequest& request) {
-  const MapRequest& asked = request.map;
-  MapSettings settings;
-  settings.clip = asked.bbox;
-  if (asked.projection.kind == ProjectionKind::None) return settings;
+ private:
+  WarningSink& to_;
+  std::string prefix_;
+};
 
+// Tells the progress of one layer's walk as a part of the walks of all.
+class LayerProgress final : public ProgressSink {
+ public:
+  LayerProgress(ProgressSink* all, std::uint64_t before, std::uint64_t total)
+      : all_(all), before_(before), total_(total) {}
+  void advance(std::uint64_t done, std::uint64_t) override { all_->advance(before_ + done, total_); }
+
+ private:
+  ProgressSink* all_;
+  std::uint64_t before_;
+  std::uint64_t total_;
+};
+
+// The box that holds the boxes of all layers: the one layer's as it is;
+// of several, those with room, or the first's when none has.
+Box unionOf(const std::vector<Box>& boxes) {
+  if (boxes.size() == 1) return boxes[0];
+  Box all = Box::none();
+  for (const Box& box : boxes) {
+    if (box.empty()) continue;
+    all.extend({box.xMin, box.yMin});
+    all.extend({box.xMax, box.yMax});
+  }
+  return all.empty() ? boxes[0] : all;
+}
+
+// Throws Failure when a projection is asked of a layer whose coordinates
+// are not degrees.
+void checkDegrees(const LayerInputs& inputs, const LayerRequest& request) {
   // Degrees or nothing: reprojecting projected data takes a datum library.
   const std::string& shp = request.input.shpPath;
   const Box header = boundingBox(inputs.mainFile);
@@ -676,117 +726,263 @@ MapSettings resolveMapSettings(const ConversionInputs& inputs, const ConversionR
                   shown(header.yMin) + ") to (" + shown(header.xMax) + ", " +
                   shown(header.yMax) + ") is not within -180 to 180, -90 to 90" + advice);
   }
+}
+
+// The projection with its defaults filled in from the data's box, and the
+// zoom box. Throws Failure when a projection is asked of coordinates that
+// are not degrees.
+MapSettings resolveMapSettings(const ConversionInputs& inputs, const ConversionRequest& request,
+                               const std::vector<LayerWarnings>& told) {
+  const MapRequest& asked = request.map;
+  MapSettings settings;
+  settings.clip = asked.bbox;
+  if (asked.projection.kind == ProjectionKind::None) return settings;
+  std::vector<Box> headers;
+  for (std::size_t k = 0; k < inputs.layers.size(); ++k) {
+    told[k].naming([&] { checkDegrees(inputs.layers[k], request.layers[k]); });
+    headers.push_back(boundingBox(inputs.layers[k].mainFile));
+  }
   // The defaults fit what is shown: the zoom box, or the data's box.
-  const Box fit = asked.bbox ? *asked.bbox : header;
+  const Box fit = asked.bbox ? *asked.bbox : unionOf(headers);
   settings.projection = Projection(asked.projection.kind, resolveParams(asked.projection, fit));
   return settings;
 }
 
-RecordSurvey surveyRecords(const ConversionInputs& inputs, const ConversionRequest& request,
-                           const MapSettings& map) {
-  const Box header = boundingBox(inputs.mainFile);
-  if (!request.map.bbox && map.projection.kind() == ProjectionKind::None) return {header};
-  // Nothing on the map frames the zero box.
-  auto framed = [](const Box& b) { return b.empty() ? Box{} : b; };
-  if (request.map.bbox) return {framed(projectedBoxBounds(*request.map.bbox, map.projection))};
-
-  // The projected records, one pass over the mapping.
+// The bounds of a layer's projected records, from a pass over them.
+Box surveyLayer(const LayerInputs& inputs, const ConversionRequest& request, const MapSettings& map) {
   Box bounds = Box::none();
   PageReleaser pages(inputs.mainFile, inputs.mainFileMapped);  // memory stays flat here too
   SurveyStage survey(map, bounds);
   Trail trail(nullptr, nullptr, &pages);
   RecordSource(inputs, threadsFor(request.run.threads, inputs.mainFile.size())).run(survey, trail);
-  if (bounds.empty()) bounds = projectedBoxBounds(header, map.projection);
-  return {framed(bounds)};
+  if (bounds.empty()) bounds = projectedBoxBounds(boundingBox(inputs.mainFile), map.projection);
+  return bounds;
 }
 
-void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& request,
-                      BlockWriter& sink, Diagnostics& diagnostics, ConversionStats* stats,
-                      ProgressSink* progress) {
-  const Bytes file = inputs.mainFile;
-  checkHeader(file, request.input.shpPath);
-  const MapSettings map = resolveMapSettings(inputs, request);
-  const RecordSurvey survey = surveyRecords(inputs, request, map);
-  DocumentSize size;
-  const ViewTransform view = computeView(survey.bounds, request.view, marginFor(file, request), &size);
-  const PixelGrid grid(request.map.precision.value_or(-1));
-  checkSize(size, grid);
+// The world bounds the view frames: the headers' boxes; the zoom box; or,
+// with a projection, the bounds of the projected records.
+Box surveyBounds(const ConversionInputs& inputs, const ConversionRequest& request, const MapSettings& map) {
+  std::vector<Box> boxes;
+  if (!request.map.bbox && map.projection.kind() == ProjectionKind::None) {
+    for (const LayerInputs& layer : inputs.layers) boxes.push_back(boundingBox(layer.mainFile));
+    return unionOf(boxes);
+  }
+  // Nothing on the map frames the zero box.
+  auto framed = [](const Box& b) { return b.empty() ? Box{} : b; };
+  if (request.map.bbox) return framed(projectedBoxBounds(*request.map.bbox, map.projection));
+  for (const LayerInputs& layer : inputs.layers) boxes.push_back(surveyLayer(layer, request, map));
+  return framed(unionOf(boxes));
+}
 
-  const unsigned threads = threadsFor(request.run.threads, file.size());
+std::string_view textOf(Bytes bytes) {
+  return text::trimBlanks(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), " \t\r\n");
+}
+
+// Layers drawn as their files give them line up only in one coordinate
+// system: one warning names those whose .prj says another than the first.
+void warnDifferentSystems(const ConversionInputs& inputs, const ConversionRequest& request,
+                          WarningSink& diagnostics) {
+  std::optional<std::size_t> first;
+  std::vector<std::size_t> others;
+  for (std::size_t k = 0; k < inputs.layers.size(); ++k) {
+    const std::optional<Bytes>& prj = inputs.layers[k].coordinateSystem;
+    if (!prj) continue;
+    if (!first) {
+      first = k;
+    } else if (textOf(*prj) != textOf(*inputs.layers[*first].coordinateSystem)) {
+      others.push_back(k);
+    }
+  }
+  if (others.empty()) return;
+  std::string names;
+  for (std::size_t k : others) names += (names.empty() ? "'" : ", '") + request.layers[k].name + "'";
+  diagnostics.warn(WarningKind::Option,
+                   std::string(others.size() == 1 ? "layer " : "layers ") + names + (others.size() == 1 ? " has" : " have") +
+                       " another coordinate system (.prj) than layer '" + request.layers[*first].name +
+                       "'; each is drawn in its own coordinates, which may not line up");
+}
+
+// What a layer brings to the document, worked out before its first element.
+struct PreparedLayer {
+  unsigned threads = 1;
   std::unique_ptr<RecordAttributes> attributes;
+  std::optional<AttributeTable> themeTable;
+  std::optional<ThematicStyle> theme;
+  // The theme's legend, titled by the layer's name in a document of layers.
+  LegendContent legend;
+};
+
+void prepareLayer(const LayerInputs& inputs, const LayerRequest& request, const ConversionRequest& document,
+                  bool stylesheet, LayerWarnings& told, PreparedLayer& layer) {
+  layer.threads = threadsFor(document.run.threads, inputs.mainFile.size());
   if (request.attributes.wanted()) {
     std::vector<std::string> warnings;
     auto tell = [&] {
       for (const std::string& warning : warnings) {
-        diagnostics.warn(WarningKind::Table, quoted(request.input.dbfPath) + ": " + warning);
+        told.warn(WarningKind::Table, quoted(request.input.dbfPath) + ": " + warning);
       }
     };
     try {
-      attributes = RecordAttributes::prepare(inputs.table, inputs.tableCodePage, request.attributes,
-                                             warnings, threads);
+      layer.attributes = RecordAttributes::prepare(inputs.table, inputs.tableCodePage, request.attributes, warnings,
+                                                   layer.threads);
     } catch (const Failure& failure) {
       tell();
       throw Failure(quoted(request.input.dbfPath) + ": " + failure.what());
     }
     tell();
   }
-  std::optional<AttributeTable> themeTable;
-  std::optional<ThematicStyle> theme;
-  prepareTheme(inputs, request, fileShapeType(file), attributes.get(), threads, themeTable, theme,
-               diagnostics);
-
-  LegendPlacement legend;
-  if (theme) {
-    legend = placeLegend(theme->legend(), view.width, view.height);
-    // The legend's coordinates are not on the map's grid: whole pixels.
-    checkSize({legend.documentWidth, legend.documentHeight}, PixelGrid());
+  prepareTheme(inputs, request, stylesheet, fileShapeType(inputs.mainFile), layer.attributes.get(), layer.threads,
+               layer.themeTable, layer.theme, told);
+  if (layer.theme) {
+    layer.legend = layer.theme->legend();
+    if (!request.name.empty() && !layer.legend.empty()) {
+      layer.legend.title = layer.legend.title.empty() ? request.name : request.name + ": " + layer.legend.title;
+    }
   }
-  WalkReport report(file.size(), progress);
-  SvgDocumentWriter document(sink, view, request.document,
-                             theme ? static_cast<std::int32_t>(legend.documentWidth) : -1,
-                             theme ? static_cast<std::int32_t>(legend.documentHeight) : -1);
-  if (request.map.any()) document.writeMapMetadata(map, grid);
-  if (theme) document.writeMarkup(styleElement(theme->classRules(), inputs.stylesheet));
-  document.openGroup(request.style.styleText());
-  AttributeNotes notes;
-  const RenderSettings settings{view, map, grid, theme ? &*theme : nullptr, attributes.get()};
+}
+
+// Draws the records of a layer into the open group, on its threads.
+void drawLayer(const LayerInputs& inputs, const PreparedLayer& layer, const RenderSettings& settings,
+               BlockWriter& sink, WarningSink& told, WalkReport& report, AttributeNotes& notes) {
   DrawStage draw(settings, sink, notes, report.counts);
-  const RecordSource records(inputs, threads);
+  const RecordSource records(inputs, layer.threads);
+  const ThematicStyle* theme = settings.theme;
   if (theme && theme->drawingOrder()) {
     // Proportional circles, largest first: a walk gathers the records,
     // then they are drawn in the order the pre-pass worked out over the
     // rows, and their pages are read again.
     GatheredRecords gathered;
     GatherStage gather(gathered, theme->drawingOrder()->size());
-    Trail walk(&diagnostics, &report, nullptr);
+    Trail walk(&told, &report, nullptr);
     records.run(gather, walk);
-    const DrawingOrder order(std::move(gathered), *theme->drawingOrder(), threads);
-    Trail drawing(&diagnostics, &report, nullptr);
-    RecordSource(inputs, threads, order, *theme).run(draw, drawing);
+    const DrawingOrder order(std::move(gathered), *theme->drawingOrder(), layer.threads);
+    Trail drawing(&told, &report, nullptr);
+    RecordSource(inputs, layer.threads, order, *theme).run(draw, drawing);
   } else {
-    PageReleaser pages(file, inputs.mainFileMapped);
-    Trail walk(&diagnostics, &report, &pages);
+    PageReleaser pages(inputs.mainFile, inputs.mainFileMapped);
+    Trail walk(&told, &report, &pages);
     records.run(draw, walk);
   }
-  document.closeGroup();
-  if (theme && !theme->legend().empty()) {
-    document.writeMarkup("\r\n");
-    document.writeMarkup(legendMarkup(theme->legend(), legend.box));
+}
+
+}  // namespace
+
+void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& request,
+                      BlockWriter& sink, Diagnostics& diagnostics, ConversionStats* stats,
+                      ProgressSink* progress, std::vector<ConversionStats>* layerStats) {
+  const std::size_t layerCount = request.layers.size();
+  if (layerCount == 0 || inputs.layers.size() != layerCount) {
+    throw Failure("the conversion has " + std::to_string(inputs.layers.size()) + " inputs for " +
+                  std::to_string(layerCount) + " layers");
   }
-  document.finish();
-  if (attributes) {
-    for (const std::string& line : notes.lines(attributes->table.rowCount())) {
-      diagnostics.warn(WarningKind::Table, quoted(request.input.dbfPath) + ": " + line);
+  const bool layered = request.layered();
+  std::vector<LayerWarnings> told;
+  told.reserve(layerCount);
+  for (const LayerRequest& layer : request.layers) told.emplace_back(diagnostics, layer.name);
+  std::uint64_t totalBytes = 0;
+  for (std::size_t k = 0; k < layerCount; ++k) {
+    told[k].naming([&] { checkHeader(inputs.layers[k].mainFile, request.layers[k].input.shpPath); });
+    totalBytes += inputs.layers[k].mainFile.size();
+  }
+  const MapSettings map = resolveMapSettings(inputs, request, told);
+  const Box bounds = surveyBounds(inputs, request, map);
+  // The largest that any layer's strokes and circles need.
+  double margin = marginFor(inputs.layers[0].mainFile, request.layers[0]);
+  for (std::size_t k = 1; k < layerCount; ++k) {
+    margin = std::max(margin, marginFor(inputs.layers[k].mainFile, request.layers[k]));
+  }
+  DocumentSize size;
+  const ViewTransform view = computeView(bounds, request.view, margin, &size);
+  const PixelGrid grid(request.map.precision.value_or(-1));
+  checkSize(size, grid);
+  if (layered && map.projection.kind() == ProjectionKind::None) warnDifferentSystems(inputs, request, diagnostics);
+
+  std::vector<PreparedLayer> prepared(layerCount);
+  for (std::size_t k = 0; k < layerCount; ++k) {
+    told[k].naming([&] {
+      prepareLayer(inputs.layers[k], request.layers[k], request, !request.document.cssFile.empty(), told[k],
+                   prepared[k]);
+    });
+  }
+  if (layered) {
+    // An id is the document's once: the layers' groups hold theirs first.
+    std::unordered_set<std::string> taken;
+    for (const LayerRequest& layer : request.layers) taken.insert(layer.name);
+    for (PreparedLayer& layer : prepared) {
+      if (layer.attributes) layer.attributes->repeats.settleAcrossLayers(layer.attributes->table, layer.attributes->fields, taken);
     }
   }
-  report.finished();
-  ConversionStats& counts = report.counts;
-  counts.outputBytes = sink.bytesPassedOn();
-  if (counts.recordsRead > 0 && counts.drawn == 0) {
-    diagnostics.warn(WarningKind::NothingDrawn, noneDrawn(counts));
+
+  // The legends of the thematic layers, in a column beside the map.
+  std::vector<const LegendContent*> legends;
+  std::vector<LayerRules> rules;
+  std::vector<std::vector<ClassRule>> classRules;
+  classRules.reserve(layerCount);
+  for (std::size_t k = 0; k < layerCount; ++k) {
+    if (!prepared[k].theme) continue;
+    legends.push_back(&prepared[k].legend);
+    classRules.push_back(prepared[k].theme->classRules());
+    rules.push_back({request.layers[k].name, classRules.back()});
   }
-  diagnostics.finish();
-  if (stats) *stats += counts;
+  const bool themed = !legends.empty();
+  LegendColumn column;
+  if (themed) {
+    column = placeLegends(legends, view.width, view.height);
+    // The legend's coordinates are not on the map's grid: whole pixels.
+    checkSize({column.documentWidth, column.documentHeight}, PixelGrid());
+  }
+  SvgDocumentWriter document(sink, view, request.document,
+                             themed ? static_cast<std::int32_t>(column.documentWidth) : -1,
+                             themed ? static_cast<std::int32_t>(column.documentHeight) : -1, layered);
+  if (request.map.any()) document.writeMapMetadata(map, grid);
+  if (themed) document.writeMarkup(styleElement(rules, inputs.stylesheet));
+
+  ConversionStats total;
+  std::uint64_t before = 0;
+  for (std::size_t k = 0, legend = 0; k < layerCount; ++k) {
+    const LayerInputs& in = inputs.layers[k];
+    const LayerRequest& asked = request.layers[k];
+    const PreparedLayer& layer = prepared[k];
+    LayerProgress partOfAll(progress, before, totalBytes);
+    WalkReport report(in.mainFile.size(), progress == nullptr ? nullptr : layered ? &partOfAll : progress);
+    before += in.mainFile.size();
+    const std::u16string style = asked.style.styleText();
+    if (layered) {
+      document.openLayer(asked.name, style);
+    } else {
+      document.openGroup(style);
+    }
+    AttributeNotes notes;
+    const RenderSettings settings{view, map, grid, layer.theme ? &*layer.theme : nullptr, layer.attributes.get()};
+    drawLayer(in, layer, settings, sink, told[k], report, notes);
+    const LegendBox* box = layer.theme ? &column.boxes[legend++] : nullptr;
+    if (layered) {
+      if (box && !layer.legend.empty()) document.writeMarkup(legendMarkup(layer.legend, *box, true));
+      document.closeGroup();
+      document.writeMarkup("\r\n");
+    } else {
+      document.closeGroup();
+      if (box && !layer.legend.empty()) {
+        document.writeMarkup("\r\n");
+        document.writeMarkup(legendMarkup(layer.legend, *box));
+      }
+      document.finish();
+    }
+    if (layer.attributes) {
+      for (const std::string& line : notes.lines(layer.attributes->table.rowCount())) {
+        told[k].warn(WarningKind::Table, quoted(asked.input.dbfPath) + ": " + line);
+      }
+    }
+    report.finished();
+    const ConversionStats& counts = report.counts;
+    if (counts.recordsRead > 0 && counts.drawn == 0) told[k].warn(WarningKind::NothingDrawn, noneDrawn(counts));
+    diagnostics.finish();
+    total += counts;
+    if (layerStats) layerStats->push_back(counts);
+  }
+  if (layered) document.finish();
+  total.outputBytes = sink.bytesPassedOn();
+  if (stats) *stats += total;
 }
 
 }  // namespace quillmap

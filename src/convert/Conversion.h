@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "convert/ConversionRequest.h"
 #include "convert/ConversionStats.h"
@@ -17,7 +18,8 @@
 
 namespace quillmap {
 
-struct ConversionInputs {
+// The files of one layer.
+struct LayerInputs {
   // The main file (.shp), whole.
   Bytes mainFile;
   // The index (.shx), asked for only when the walk meets a record it
@@ -28,31 +30,23 @@ struct ConversionInputs {
   Bytes table;
   std::optional<std::string_view> tableCodePage;
   // The .prj text, when the shapefile has one: a projection needs to know
-  // that the coordinates are degrees.
+  // that the coordinates are degrees, and layers are told apart by it.
   std::optional<Bytes> coordinateSystem;
-  // The text of the -css file.
-  std::string_view stylesheet;
   // The main file is a file view whose pages may be let go of behind the
   // walk.
   bool mainFileMapped = false;
 };
 
-// What a look at the whole input gives before the first element is
-// written: the world bounds the view frames. The header's box; the zoom
-// box; or, with a projection, the bounds of the projected records, from a
-// pass over them.
-struct RecordSurvey {
-  Box bounds;
+struct ConversionInputs {
+  // One for each layer of the request, in its order.
+  std::vector<LayerInputs> layers = std::vector<LayerInputs>(1);
+  // The text of the -css file.
+  std::string_view stylesheet;
+
+  // The first layer: the only one of a request without named layers.
+  LayerInputs& layer() { return layers.front(); }
+  const LayerInputs& layer() const { return layers.front(); }
 };
-
-// The projection with its defaults filled in from the data's box, and the
-// zoom box. Throws Failure when a projection is asked of coordinates that
-// are not degrees. `inputs.mainFile` holds the header.
-MapSettings resolveMapSettings(const ConversionInputs& inputs, const ConversionRequest& request);
-
-// `inputs.mainFile` holds at least the 100-byte header.
-RecordSurvey surveyRecords(const ConversionInputs& inputs, const ConversionRequest& request,
-                           const MapSettings& map);
 
 // Told how far the walk through the main file has come.
 class ProgressSink {
@@ -62,16 +56,19 @@ class ProgressSink {
   virtual void advance(std::uint64_t done, std::uint64_t total) = 0;
 };
 
-// Writes the whole document to `sink` and flushes it. Throws Failure, with
-// the reason, for a main file that is no shapefile or options it cannot
-// meet (the warnings found before it are told to `diagnostics`); damaged
+// Writes the whole document to `sink` and flushes it: the layers in their
+// order, each over the threads, in one view. Throws Failure, with the
+// reason, for a main file that is no shapefile or options it cannot meet
+// (the warnings found before it are told to `diagnostics`); damaged
 // records are skipped with warnings, and a file with records of which none
-// is drawn gets a warning. Whether the sink's writes succeeded
-// is the sink's to say. `stats`, when given, receives the counts; the
-// progress, when given, is told of the walk at the start, every so often
-// and at the end.
+// is drawn gets a warning. In a document of named layers, what is told of
+// a layer begins with its name. Whether the sink's writes succeeded is the
+// sink's to say. `stats`, when given, receives the counts of all layers,
+// and `layerStats` each layer's; the progress, when given, is told of the
+// walks at the start, every so often and at the end.
 void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& request,
                       BlockWriter& sink, Diagnostics& diagnostics,
-                      ConversionStats* stats = nullptr, ProgressSink* progress = nullptr);
+                      ConversionStats* stats = nullptr, ProgressSink* progress = nullptr,
+                      std::vector<ConversionStats>* layerStats = nullptr);
 
 }  // namespace quillmap

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "convert/ShapeStyle.h"
 #include "geometry/MapRequest.h"
@@ -34,23 +35,40 @@ struct ReportOptions {
   bool verbose = false;
 };
 
-struct ConversionRequest {
+// One shapefile of the map, drawn as one group of the document, above the
+// layers before it.
+struct LayerRequest {
+  // The group's id and its label in editors; empty for the one layer of a
+  // command line that names none, whose document keeps its single unnamed
+  // group.
+  std::string name;
   // The main file, index and table named by the input argument.
   ShapefilePaths input;
-  // The document to write; replaced only when the conversion succeeds.
-  std::string outputPath;
-  ViewSettings view;
   ShapeStyle style;
-  // The projection, zoom box and precision.
-  MapRequest map;
-  // Styles from the table: colour classes, colours, circle sizes, a
-  // stylesheet and a legend.
+  // Styles from the table: colour classes, colours, circle sizes and a
+  // legend.
   ThemeOptions theme;
   // The ids, classes, data-* attributes and titles taken from the table.
   AttributeOptions attributes;
+};
+
+struct ConversionRequest {
+  // At least one, drawn in this order, the first at the bottom.
+  std::vector<LayerRequest> layers = std::vector<LayerRequest>(1);
+  // The document to write; replaced only when the conversion succeeds.
+  std::string outputPath;
+  ViewSettings view;
+  // The projection, zoom box and precision.
+  MapRequest map;
   RunSettings run;
   DocumentOptions document;
   ReportOptions report;
+
+  // The first layer: the only one of a command line that names none.
+  LayerRequest& layer() { return layers.front(); }
+  const LayerRequest& layer() const { return layers.front(); }
+  // Whether the document has named layers, each group marked as a layer.
+  bool layered() const { return !layers.front().name.empty(); }
 };
 
 }  // namespace quillmap

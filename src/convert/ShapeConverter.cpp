@@ -1,7 +1,9 @@
 #include "convert/ShapeConverter.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "convert/Conversion.h"
 #include "convert/OutputTarget.h"
@@ -38,14 +40,30 @@ void mapWhole(MappedFile& file, const std::string& path, const char* what = "") 
 
 }  // namespace
 
-void ShapeConverter::convert(ConversionStats* stats, ProgressSink* progress) {
+// The mapped files of one layer, kept while the document is written.
+struct ShapeConverter::LayerFiles {
+  explicit LayerFiles(const std::string& shxPath) : index(shxPath) {}
+  MappedFile input;
+  MappedFile table;
+  MappedFile codePage;
+  std::string codePageText;
+  MappedFile prj;
+  FileIndexSource index;
+};
+
+void ShapeConverter::convert(ConversionStats* stats, ProgressSink* progress,
+                             std::vector<ConversionStats>* layerStats) {
   const std::string& svgPath = request_.outputPath;
   // By name, link or hard link, the document must not replace an input.
   platform::FileIdentity target;
   if (platform::fileIdentity(svgPath.c_str(), target)) {
-    const ShapefilePaths& in = request_.input;
-    for (const std::string* input : {&in.shpPath, &in.shxPath, &in.dbfPath, &in.prjPath, &in.cpgPath,
-                                     &request_.theme.cssFile}) {
+    std::vector<const std::string*> inputs;
+    for (const LayerRequest& layer : request_.layers) {
+      const ShapefilePaths& in = layer.input;
+      inputs.insert(inputs.end(), {&in.shpPath, &in.shxPath, &in.dbfPath, &in.prjPath, &in.cpgPath});
+    }
+    inputs.push_back(&request_.document.cssFile);
+    for (const std::string* input : inputs) {
       if (input->empty()) continue;
       platform::FileIdentity identity;
       if (platform::fileIdentity(input->c_str(), identity) && identity == target) {
@@ -56,71 +74,84 @@ void ShapeConverter::convert(ConversionStats* stats, ProgressSink* progress) {
   }
   OutputTarget output;
   output.create(svgPath);
-  writeDocument(output.handle(), stats, progress);
+  writeDocument(output.handle(), stats, progress, layerStats);
   output.commit();
 }
 
-void ShapeConverter::writeDocument(platform::Handle output, ConversionStats* stats,
-                                   ProgressSink* progress) {
-  const std::string& shpPath = request_.input.shpPath;
-  MappedFile input;
-  mapWhole(input, shpPath);
-  if (!input.isOpen()) throw Failure(quoted(shpPath) + " is empty, not a shapefile");
-  ConversionInputs inputs;
+void ShapeConverter::mapLayer(const LayerRequest& layer, LayerFiles& files, LayerInputs& inputs,
+                              const std::string& context) {
+  const std::string& shpPath = layer.input.shpPath;
+  mapWhole(files.input, shpPath);
+  if (!files.input.isOpen()) throw Failure(quoted(shpPath) + " is empty, not a shapefile");
   // The table is opened only for the options that read it.
-  MappedFile table;
-  MappedFile codePage;
-  std::string codePageText;
-  if (request_.attributes.wanted() || request_.theme.needsTable()) {
-    mapWhole(table, request_.input.dbfPath, "the attribute table ");
-    inputs.table = table.bytes();
+  if (layer.attributes.wanted() || layer.theme.needsTable()) {
+    mapWhole(files.table, layer.input.dbfPath, "the attribute table ");
+    inputs.table = files.table.bytes();
     // A .cpg file is optional: one that is missing or cannot be read says
     // nothing about the encoding.
     try {
-      mapWhole(codePage, request_.input.cpgPath);
+      mapWhole(files.codePage, layer.input.cpgPath);
     } catch (const OpenFailure& failure) {
       if (failure.code() != platform::kFileNotFoundError) {
-        diagnostics_.warn(WarningKind::Table, "cannot read " + quoted(request_.input.cpgPath) +
+        diagnostics_.warn(WarningKind::Table, context + "cannot read " + quoted(layer.input.cpgPath) +
                                                   ": " + platform::errorText(failure.code()) +
                                                   "; it is passed over");
       }
     }
-    if (codePage.isOpen()) {
-      Bytes text = codePage.bytes();
-      codePageText.assign(reinterpret_cast<const char*>(text.data()),
-                          std::min(text.size(), kMaxCodePageText));
-      inputs.tableCodePage = codePageText;
+    if (files.codePage.isOpen()) {
+      Bytes text = files.codePage.bytes();
+      files.codePageText.assign(reinterpret_cast<const char*>(text.data()),
+                                std::min(text.size(), kMaxCodePageText));
+      inputs.tableCodePage = files.codePageText;
     }
   }
-  FileBlockWriter writer(output, kGatherBytes);
-  FileIndexSource index(request_.input.shxPath);
-  // The .prj is read only when a projection needs it; a missing one is none.
-  MappedFile prj;
-  if (request_.map.projection.kind != ProjectionKind::None) {
-    const std::string& prjPath = request_.input.prjPath;
+  // The .prj is read only when a projection needs it, or layers are told
+  // apart by it; a missing one is none.
+  if (request_.map.projection.kind != ProjectionKind::None || request_.layered()) {
+    const std::string& prjPath = layer.input.prjPath;
     try {
-      mapWhole(prj, prjPath);
-      inputs.coordinateSystem = prj.bytes();
+      mapWhole(files.prj, prjPath);
+      inputs.coordinateSystem = files.prj.bytes();
     } catch (const OpenFailure&) {
       if (platform::pathKind(prjPath.c_str()) != platform::PathKind::Missing) throw;
     }
   }
-  inputs.mainFile = input.bytes();
-  inputs.index = &index;
+  inputs.mainFile = files.input.bytes();
+  inputs.index = &files.index;
   inputs.mainFileMapped = true;
+}
+
+void ShapeConverter::writeDocument(platform::Handle output, ConversionStats* stats,
+                                   ProgressSink* progress, std::vector<ConversionStats>* layerStats) {
+  ConversionInputs inputs;
+  inputs.layers.assign(request_.layers.size(), {});
+  std::vector<std::unique_ptr<LayerFiles>> files;
+  for (std::size_t k = 0; k < request_.layers.size(); ++k) {
+    const LayerRequest& layer = request_.layers[k];
+    files.push_back(std::make_unique<LayerFiles>(layer.input.shxPath));
+    const std::string context = request_.layered() ? "layer '" + layer.name + "': " : std::string();
+    try {
+      mapLayer(layer, *files.back(), inputs.layers[k], context);
+    } catch (const Failure& failure) {
+      if (context.empty()) throw;
+      throw Failure(context + failure.what(), failure.status());
+    }
+  }
+  FileBlockWriter writer(output, kGatherBytes);
   MappedFile stylesheet;
-  if (!request_.theme.cssFile.empty()) mapWhole(stylesheet, request_.theme.cssFile, "the stylesheet ");
+  const std::string& cssFile = request_.document.cssFile;
+  if (!cssFile.empty()) mapWhole(stylesheet, cssFile, "the stylesheet ");
   inputs.stylesheet = std::string_view(reinterpret_cast<const char*>(stylesheet.bytes().data()),
                                        stylesheet.bytes().size());
   // Whether the index could be used is told once the walks are over, after
   // the reason should the conversion fail.
   try {
-    convertShapefile(inputs, request_, writer, diagnostics_, stats, progress);
+    convertShapefile(inputs, request_, writer, diagnostics_, stats, progress, layerStats);
   } catch (Failure& failure) {
-    index.reportUnused(failure.later());
+    for (const auto& layer : files) layer->index.reportUnused(failure.later());
     throw;
   }
-  index.reportUnused(diagnostics_);
+  for (const auto& layer : files) layer->index.reportUnused(diagnostics_);
   if (!writer.allWritesOk()) {
     throw Failure("cannot write " + quoted(request_.outputPath) + ": " +
                   platform::errorText(writer.firstError()));

@@ -2,6 +2,8 @@
 // output as a transaction and runs convertShapefile between them.
 #pragma once
 
+#include <vector>
+
 #include "convert/Conversion.h"
 #include "convert/ConversionRequest.h"
 #include "diag/Diagnostics.h"
@@ -18,10 +20,16 @@ class ShapeConverter {
   // Writes the document; throws Failure, with the reason, when it cannot.
   // The target is replaced only by a complete document. `stats` and
   // `progress` as for convertShapefile.
-  void convert(ConversionStats* stats = nullptr, ProgressSink* progress = nullptr);
+  void convert(ConversionStats* stats = nullptr, ProgressSink* progress = nullptr,
+               std::vector<ConversionStats>* layerStats = nullptr);
 
  private:
-  void writeDocument(platform::Handle output, ConversionStats* stats, ProgressSink* progress);
+  struct LayerFiles;
+  // Maps the files of `layer` that the options read; what it tells begins
+  // with `context`.
+  void mapLayer(const LayerRequest& layer, LayerFiles& files, LayerInputs& inputs, const std::string& context);
+  void writeDocument(platform::Handle output, ConversionStats* stats, ProgressSink* progress,
+                     std::vector<ConversionStats>* layerStats);
 
   const ConversionRequest& request_;
   Diagnostics& diagnostics_;

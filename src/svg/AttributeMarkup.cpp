@@ -241,6 +241,28 @@ std::optional<std::uint64_t> RepeatedIds::ownerOf(std::uint64_t row) const {
   return at->second;
 }
 
+void RepeatedIds::settleAcrossLayers(const AttributeTable& table, const AttributeFields& fields,
+                                     std::unordered_set<std::string>& taken) {
+  if (!fields.id) return;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> elsewhere;
+  std::vector<std::string> kept;
+  std::string id;
+  for (std::uint64_t row = 0; row < table.rowCount(); ++row) {
+    id.assign(fields.idPrefix);
+    if (!table.appendValue(id, row, *fields.id) || ownerOf(row)) continue;
+    if (taken.count(id) != 0) {
+      elsewhere.emplace_back(row, kElsewhere);
+    } else {
+      kept.push_back(id);
+    }
+  }
+  for (std::string& k : kept) taken.insert(std::move(k));
+  if (elsewhere.empty()) return;
+  const std::size_t middle = repeats_.size();
+  repeats_.insert(repeats_.end(), elsewhere.begin(), elsewhere.end());
+  std::inplace_merge(repeats_.begin(), repeats_.begin() + static_cast<std::ptrdiff_t>(middle), repeats_.end());
+}
+
 std::unique_ptr<RecordAttributes> RecordAttributes::prepare(
     Bytes tableBytes, std::optional<std::string_view> cpgText, const AttributeOptions& options,
     std::vector<std::string>& warnings, unsigned threads) {

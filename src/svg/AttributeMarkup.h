@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -76,8 +77,15 @@ class RepeatedIds {
   // The ids are read on up to `threads` threads (one where the table's text
   // needs the system's converter); the result is the same for any number.
   RepeatedIds(const AttributeTable& table, const AttributeFields& fields, unsigned threads = 1);
-  // The earlier row that holds the id of `row`, or none.
+  // The earlier row that holds the id of `row`, or none; kElsewhere where
+  // another layer's element or a layer's group holds it.
   std::optional<std::uint64_t> ownerOf(std::uint64_t row) const;
+  static constexpr std::uint64_t kElsewhere = UINT64_MAX;
+  // In a document of layers, gives no id to the rows whose id is in
+  // `taken` (the layers' names and the ids of the layers before), then adds
+  // the ids its rows keep to `taken`.
+  void settleAcrossLayers(const AttributeTable& table, const AttributeFields& fields,
+                          std::unordered_set<std::string>& taken);
 
  private:
   std::vector<std::pair<std::uint64_t, std::uint64_t>> repeats_;  // row, owner; by row

@@ -29,13 +29,13 @@ void appendText(std::string& out, double x, double y, std::string_view text, std
 
 }  // namespace
 
-std::string legendMarkup(const LegendContent& content, const LegendBox& box) {
+std::string legendMarkup(const LegendContent& content, const LegendBox& box, bool inLayer) {
   constexpr std::string_view stroke = "#333333";
   std::string out;
   if (content.empty()) return out;
   out += "<g class='legend' font-family='sans-serif' font-size='";
   out += std::to_string(kLegendFontSize);
-  out += "' fill='#000000'>\r\n";
+  out += inLayer ? "' fill='#000000' stroke='none'>\r\n" : "' fill='#000000'>\r\n";
   double y = box.y;
   if (!content.title.empty()) {
     appendText(out, box.x, y + kLegendFontSize, content.title, " font-weight='bold'");

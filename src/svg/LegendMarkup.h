@@ -8,7 +8,8 @@
 namespace quillmap {
 
 // The legend group with its line ends. Outlines are a dark grey of their
-// own: the map's stroke may be white or not a colour at all.
-std::string legendMarkup(const LegendContent& content, const LegendBox& box);
+// own: the map's stroke may be white or not a colour at all. A legend
+// inside a layer's group strokes no text: the layer's stroke would.
+std::string legendMarkup(const LegendContent& content, const LegendBox& box, bool inLayer = false);
 
 }  // namespace quillmap

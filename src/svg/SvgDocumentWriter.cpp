@@ -10,9 +10,9 @@ namespace quillmap {
 
 SvgDocumentWriter::SvgDocumentWriter(BlockWriter& writer, const ViewTransform& view,
                                      const DocumentOptions& options, std::int32_t width,
-                                     std::int32_t height)
+                                     std::int32_t height, bool layered)
     : writer_(writer), view_(view), width_(width < 0 ? view.width : width),
-      height_(height < 0 ? view.height : height), options_(options) {
+      height_(height < 0 ? view.height : height), options_(options), layered_(layered) {
   writeHead();
 }
 
@@ -41,8 +41,9 @@ void SvgDocumentWriter::writeHead() {
   *out++ = '"';
   writer_.writeBytes(line, static_cast<std::size_t>(out - line));
 
-  writer_.writeAscii(
-      " xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">\r\n");
+  writer_.writeAscii(" xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
+  if (layered_) writer_.writeAscii(" xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\"");
+  writer_.writeAscii(">\r\n");
   writer_.writeAscii("<CoordinSpec>\r\n");
 
   char origin[2 * kMaxFixedChars + 32];
@@ -121,6 +122,17 @@ void SvgDocumentWriter::writeMapMetadata(const MapSettings& map, const PixelGrid
 
 void SvgDocumentWriter::openGroup(const std::u16string& styleText) {
   writer_.writeAscii("<g style='");
+  writer_.writeText(styleText);
+  writer_.writeAscii("'>\r\n");
+}
+
+void SvgDocumentWriter::openLayer(std::string_view name, const std::u16string& styleText) {
+  std::string head = "<g id='";
+  head += name;
+  head += "' class='layer' inkscape:groupmode='layer' inkscape:label='";
+  head += name;
+  head += "' style='";
+  writer_.writeAscii(head);
   writer_.writeText(styleText);
   writer_.writeAscii("'>\r\n");
 }

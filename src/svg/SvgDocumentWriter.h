@@ -18,15 +18,18 @@ struct DocumentOptions {
   // No width and height on the svg element, only its view box, so that the
   // map scales to its container.
   bool responsive = false;
+  // A stylesheet file embedded in the document, after the class rules.
+  std::string cssFile;
 };
 
 class SvgDocumentWriter {
  public:
   // Writes the head. The document is the view's size, or `width` by
-  // `height` when they are given (a legend beside the map grows it).
+  // `height` when they are given (a legend beside the map grows it). A
+  // document of layers declares the namespace that marks them.
   SvgDocumentWriter(BlockWriter& writer, const ViewTransform& view,
                     const DocumentOptions& options = {}, std::int32_t width = -1,
-                    std::int32_t height = -1);
+                    std::int32_t height = -1, bool layered = false);
   SvgDocumentWriter(const SvgDocumentWriter&) = delete;
   SvgDocumentWriter& operator=(const SvgDocumentWriter&) = delete;
 
@@ -35,6 +38,9 @@ class SvgDocumentWriter {
   // pixel (0, 0), the world units per pixel and the decimals of the grid.
   void writeMapMetadata(const MapSettings& map, const PixelGrid& grid);
   void openGroup(const std::u16string& styleText);
+  // A layer's group, which Inkscape and Illustrator show as a layer by its
+  // name; `name` is an id and needs no escaping.
+  void openLayer(std::string_view name, const std::u16string& styleText);
   void closeGroup();
   // Markup of its own between the parts: the <style> element after the
   // head, the legend after the group. Written as it is.
@@ -50,6 +56,7 @@ class SvgDocumentWriter {
   std::int32_t width_;
   std::int32_t height_;
   DocumentOptions options_;
+  bool layered_;
 };
 
 }  // namespace quillmap

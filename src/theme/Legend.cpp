@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace quillmap {
 namespace {
@@ -51,13 +52,15 @@ double textWidth(std::string_view text, double fontSize) {
   return units / 1000 * fontSize * 1.15;
 }
 
-LegendPlacement placeLegend(const LegendContent& content, int mapWidth, int mapHeight) {
-  LegendPlacement placement;
-  if (content.empty()) {
-    placement.documentWidth = mapWidth;
-    placement.documentHeight = mapHeight;
-    return placement;
-  }
+namespace {
+
+// The room a legend takes, in whole pixels.
+struct LegendSize {
+  double width = 0;
+  double height = 0;
+};
+
+LegendSize measureLegend(const LegendContent& content) {
   // Whole pixels in doubles: a radius or a map near the largest side must
   // not wrap the sum.
   double width = textWidth(content.title, kLegendFontSize);
@@ -76,14 +79,46 @@ LegendPlacement placeLegend(const LegendContent& content, int mapWidth, int mapH
     if (!content.circleTitle.empty()) height += kLegendRowPitch + 2;
     height += std::ceil(std::max(diameter, static_cast<double>(kLegendRowPitch) * static_cast<double>(content.circles.size()))) + 4;
   }
+  return {std::ceil(width), height};
+}
+
+}  // namespace
+
+LegendPlacement placeLegend(const LegendContent& content, int mapWidth, int mapHeight) {
+  const LegendColumn column = placeLegends({&content}, mapWidth, mapHeight);
+  return {column.boxes[0], column.documentWidth, column.documentHeight};
+}
+
+LegendColumn placeLegends(const std::vector<const LegendContent*>& contents, int mapWidth, int mapHeight) {
+  LegendColumn column;
+  column.boxes.resize(contents.size());
+  column.documentWidth = mapWidth;
+  column.documentHeight = mapHeight;
   const double x = static_cast<double>(mapWidth) + kLegendGap;
-  width = std::ceil(width);
-  placement.documentWidth = x + width + kLegendGap;
-  placement.documentHeight = std::max(static_cast<double>(mapHeight), kLegendGap + height + kLegendGap);
-  if (placement.documentWidth <= kLargestSide && placement.documentHeight <= kLargestSide) {
-    placement.box = {static_cast<int>(x), kLegendGap, static_cast<int>(width), static_cast<int>(height)};
+  double width = 0;
+  double y = kLegendGap;
+  std::vector<LegendSize> sizes(contents.size());
+  bool any = false;
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    if (contents[i]->empty()) continue;
+    if (any) y += kLegendGap;
+    sizes[i] = measureLegend(*contents[i]);
+    width = std::max(width, sizes[i].width);
+    y += sizes[i].height;
+    any = true;
   }
-  return placement;
+  if (!any) return column;
+  column.documentWidth = x + width + kLegendGap;
+  column.documentHeight = std::max(static_cast<double>(mapHeight), y + kLegendGap);
+  if (column.documentWidth > kLargestSide || column.documentHeight > kLargestSide) return column;
+  double top = kLegendGap;
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    if (contents[i]->empty()) continue;
+    column.boxes[i] = {static_cast<int>(x), static_cast<int>(top), static_cast<int>(sizes[i].width),
+                       static_cast<int>(sizes[i].height)};
+    top += sizes[i].height + kLegendGap;
+  }
+  return column;
 }
 
 }  // namespace quillmap

@@ -60,6 +60,15 @@ struct LegendPlacement {
 };
 LegendPlacement placeLegend(const LegendContent& content, int mapWidth, int mapHeight);
 
+// Legends of several layers, one block under the other in the order given,
+// in a column to the right of the map; the empty ones take no room.
+struct LegendColumn {
+  std::vector<LegendBox> boxes;  // one per legend, in order; empty when not placed
+  double documentWidth = 0;
+  double documentHeight = 0;
+};
+LegendColumn placeLegends(const std::vector<const LegendContent*>& contents, int mapWidth, int mapHeight);
+
 // The advance of UTF-8 text in a generic sans-serif face, from Helvetica's
 // widths (which Arial and Liberation Sans share), with room for wider
 // faces such as DejaVu Sans.

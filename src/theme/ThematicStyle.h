@@ -33,13 +33,12 @@ struct ThemeOptions {
   std::optional<double> radius;     // -radius
   std::string radiusField;  // -radiusfield
   std::optional<double> radiusMax;  // -radiusmax
-  std::string cssFile;      // -css
   bool legend = false;      // -legend
 
   bool needsTable() const {
     return !fillField.empty() || !strokeField.empty() || !fillBy.empty() || !radiusField.empty();
   }
-  bool wanted() const { return needsTable() || radius || !cssFile.empty() || legend; }
+  bool wanted() const { return needsTable() || radius || legend; }
   // Throws Failure for options that cannot be met whatever the table holds
   // (a radius below 0, a class count out of range).
   void check() const;
