@@ -14,12 +14,12 @@ void convert(benchmark::State& state, const std::vector<std::uint8_t>& file, std
              double width, const MapRequest& map = {}) {
   Diagnostics diagnostics(nullptr);
   ConversionRequest request;
-  request.input.derivePaths("in.shp");
+  request.layer().input.derivePaths("in.shp");
   request.outputPath = "out.svg";
   request.view.width = width;
   request.map = map;
   ConversionInputs inputs;
-  inputs.mainFile = Bytes(file.data(), file.size());
+  inputs.layer().mainFile = Bytes(file.data(), file.size());
   std::size_t outputSize = 0;
   for (auto _ : state) {
     MemoryBlockWriter writer;

@@ -11,7 +11,11 @@ data=tests/data/real
   -fillby=BIR74 -breaks=natural -legend=1 -strokecolor=#ffffff -strokewidth=0.5
 "$quillmap" -shp=$data/conv_sf_test3_towns/conv_sf_test3_towns -svg="$tmp/symbols.svg" -width=360 \
   -radiusfield=Peoples -radiusmax=18 -fillcolor=#3182bd -strokecolor=#ffffff -strokewidth=0.5 -legend=1
-for name in choropleth symbols; do
+# The quick start's map of two layers, from its recipe.
+sed "s#^-svg=.*#-svg=$tmp/world-cities.svg#" examples/world-cities.txt >examples/.pictures.txt
+"$quillmap" @examples/.pictures.txt
+rm examples/.pictures.txt
+for name in choropleth symbols world-cities; do
   rsvg-convert -b white "$tmp/$name.svg" -o "$tmp/$name.png"
   # 64 colours are plenty for flat fills and keep the files small.
   /usr/bin/python3 -c 'import sys; from PIL import Image

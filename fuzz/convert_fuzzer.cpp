@@ -174,19 +174,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!plain) {
     const Bundle bundle = readBundle(data, size);
     if (!requestFrom(bundle.sections[0], bundle.sections[4], request)) return 0;
-    if (!bundle.sections[1].empty()) inputs.index = &index.emplace(bundle.sections[1]);
-    inputs.table = bundle.sections[2];
-    if (!bundle.sections[3].empty()) inputs.coordinateSystem = bundle.sections[3];
+    if (!bundle.sections[1].empty()) inputs.layer().index = &index.emplace(bundle.sections[1]);
+    inputs.layer().table = bundle.sections[2];
+    if (!bundle.sections[3].empty()) inputs.layer().coordinateSystem = bundle.sections[3];
     inputs.stylesheet = std::string_view(reinterpret_cast<const char*>(bundle.sections[4].data()),
                                          bundle.sections[4].size());
-    inputs.mainFile = bundle.mainFile;
+    inputs.layer().mainFile = bundle.mainFile;
   } else {
-    request.input.derivePaths("fuzz.shp");
+    request.layer().input.derivePaths("fuzz.shp");
     request.outputPath = "fuzz.svg";
     chooseSettings(request.view, data, size);
-    inputs.mainFile = Bytes(data, size);
-    inputs.table = tableOf(data, size);
-    if (!inputs.table.empty()) chooseAttributes(request.attributes, inputs.table);
+    inputs.layer().mainFile = Bytes(data, size);
+    inputs.layer().table = tableOf(data, size);
+    if (!inputs.layer().table.empty()) chooseAttributes(request.layer().attributes, inputs.layer().table);
   }
   MemoryBlockWriter writer;
   // The program's own failures end a conversion with a reason; anything
@@ -216,7 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // reference), in an id, a class, a data attribute and a title, and a
   // value's attribute name at most 20 more than the value's bytes. The
   // stylesheet and a legend come from the input too, in a small frame.
-  if (document.size() > 4 * size + 65536 + 128 * inputs.table.size()) {
+  if (document.size() > 4 * size + 65536 + 128 * inputs.layer().table.size()) {
     broken("the document is out of proportion to the input");
   }
   return 0;

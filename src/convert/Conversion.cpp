@@ -935,7 +935,7 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
                              themed ? static_cast<std::int32_t>(column.documentWidth) : -1,
                              themed ? static_cast<std::int32_t>(column.documentHeight) : -1, layered);
   if (request.map.any()) document.writeMapMetadata(map, grid);
-  if (themed) document.writeMarkup(styleElement(rules, inputs.stylesheet));
+  if (themed) document.writeMarkup(styleElementForLayers(rules, inputs.stylesheet));
 
   ConversionStats total;
   std::uint64_t before = 0;

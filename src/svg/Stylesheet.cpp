@@ -6,7 +6,7 @@
 
 namespace quillmap {
 
-std::string styleElement(std::span<const LayerRules> layers, std::string_view userCss) {
+std::string styleElementForLayers(std::span<const LayerRules> layers, std::string_view userCss) {
   const bool anyRule = std::any_of(layers.begin(), layers.end(), [](const LayerRules& l) { return !l.rules.empty(); });
   if (!anyRule && userCss.empty()) return {};
   // Character data in a CDATA section: no rule needs escaping, and the

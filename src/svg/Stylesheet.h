@@ -19,10 +19,10 @@ struct LayerRules {
 
 // The whole element with its line end, or nothing when there are neither
 // rules nor a user stylesheet. `userCss` is the file's bytes as read.
-std::string styleElement(std::span<const LayerRules> layers, std::string_view userCss);
+std::string styleElementForLayers(std::span<const LayerRules> layers, std::string_view userCss);
 inline std::string styleElement(std::span<const ClassRule> rules, std::string_view userCss) {
   const LayerRules one{{}, rules};
-  return styleElement(std::span<const LayerRules>(&one, 1), userCss);
+  return styleElementForLayers(std::span<const LayerRules>(&one, 1), userCss);
 }
 
 }  // namespace quillmap

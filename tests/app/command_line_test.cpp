@@ -52,15 +52,15 @@ TEST(CommandLine, TheRequestHoldsThePathsAsTypedAndTheDefaults) {
   CommandLine line = parse({"-SHP=maps.old/Roads.SHP", "/svg=out.v1/roads", "-shp=other"});
   ASSERT_EQ(line.action, CommandLine::Action::Convert);
   const ConversionRequest& request = line.request;
-  EXPECT_EQ(request.input.shpPath, "maps.old/Roads.SHP");  // the first one counts
-  EXPECT_EQ(request.input.shxPath, "maps.old/Roads.SHX");
+  EXPECT_EQ(request.layer().input.shpPath, "maps.old/Roads.SHP");  // the first one counts
+  EXPECT_EQ(request.layer().input.shxPath, "maps.old/Roads.SHX");
   EXPECT_EQ(request.outputPath, "out.v1/roads");
   EXPECT_EQ(request.view.unitsPerMeter, 0);
   EXPECT_EQ(request.view.width, 0);
   EXPECT_EQ(request.view.height, 0);
-  EXPECT_EQ(request.style.strokeWidth, 1);
-  EXPECT_EQ(request.style.strokeColor, "#000000");
-  EXPECT_EQ(request.style.fillColor, "none");
+  EXPECT_EQ(request.layer().style.strokeWidth, 1);
+  EXPECT_EQ(request.layer().style.strokeColor, "#000000");
+  EXPECT_EQ(request.layer().style.fillColor, "none");
   EXPECT_TRUE(line.warnings.empty());
 }
 
@@ -89,13 +89,13 @@ TEST(CommandLine, ViewAndStyleOptions) {
     EXPECT_FALSE(std::signbit(line.request.view.unitsPerMeter) && c.view.unitsPerMeter > 0);
     EXPECT_EQ(line.request.view.width, c.view.width);
     EXPECT_EQ(line.request.view.height, c.view.height);
-    EXPECT_EQ(line.request.style.strokeWidth, c.strokeWidth);
+    EXPECT_EQ(line.request.layer().style.strokeWidth, c.strokeWidth);
     EXPECT_TRUE(line.warnings.empty());
   }
   CommandLine nan = parse({"-shp=a", "-svg=b", "-uom=nan", "-strokecolor=red", "-fillcolor="});
   EXPECT_TRUE(std::isnan(nan.request.view.unitsPerMeter));
-  EXPECT_EQ(nan.request.style.strokeColor, "red");
-  EXPECT_EQ(nan.request.style.fillColor, "");
+  EXPECT_EQ(nan.request.layer().style.strokeColor, "red");
+  EXPECT_EQ(nan.request.layer().style.fillColor, "");
 }
 
 TEST(CommandLine, Threads) {
@@ -126,7 +126,7 @@ TEST(CommandLine, PartNumbersWarnInReadingOrder) {
   CommandLine line = parse({"-shp=a", "-svg=b", "-height=6x", "-width=8y", "-strokewidth=2.5mm"});
   EXPECT_EQ(line.request.view.width, 8);
   EXPECT_EQ(line.request.view.height, 6);
-  EXPECT_EQ(line.request.style.strokeWidth, 2.5);
+  EXPECT_EQ(line.request.layer().style.strokeWidth, 2.5);
   EXPECT_EQ(line.warnings, (std::vector<std::string>{
                                "-strokewidth=2.5mm is not a number; 2.5 is used",
                                "-width=8y is not a number; 8 is used",
@@ -169,7 +169,7 @@ TEST(CommandLine, UnknownNamesWarnWithTheNearestKnownName) {
                                 "unknown option -fillcolour; did you mean -fillcolor?",
                             }));
   EXPECT_EQ(twice.request.view.width, 800);
-  EXPECT_EQ(twice.request.style.fillColor, "none");
+  EXPECT_EQ(twice.request.layer().style.fillColor, "none");
 }
 
 TEST(CommandLine, LayoutDocumentAndReportOptions) {
@@ -267,7 +267,7 @@ TEST(CommandLine, AttributeOptions) {
                             "-datafields=NAME, BIR74,,", "-titlefield= NAME ",
                             "-classfield=SID74,rate", "-encoding=cp1252"});
   ASSERT_EQ(line.action, CommandLine::Action::Convert);
-  const AttributeOptions& a = line.request.attributes;
+  const AttributeOptions& a = line.request.layer().attributes;
   EXPECT_TRUE(a.wanted());
   EXPECT_EQ(a.idField, "FIPS");
   EXPECT_EQ(a.idPrefix, "c-");
@@ -277,8 +277,8 @@ TEST(CommandLine, AttributeOptions) {
   EXPECT_EQ(a.encoding, std::optional<std::string>("cp1252"));
   EXPECT_TRUE(line.warnings.empty());
 
-  EXPECT_FALSE(parse({"-shp=a", "-svg=b"}).request.attributes.wanted());
-  EXPECT_EQ(parse({"-shp=a", "-svg=b", "-datafields=*"}).request.attributes.dataFields,
+  EXPECT_FALSE(parse({"-shp=a", "-svg=b"}).request.layer().attributes.wanted());
+  EXPECT_EQ(parse({"-shp=a", "-svg=b", "-datafields=*"}).request.layer().attributes.dataFields,
             (std::vector<std::string>{"*"}));
 
   struct Case {
@@ -296,7 +296,7 @@ TEST(CommandLine, AttributeOptions) {
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     CommandLine l = parse(arguments);
     EXPECT_EQ(l.warnings, std::vector<std::string>{c.warning});
-    EXPECT_FALSE(l.request.attributes.wanted() && c.arguments[0] != "-idfield=A,B");
+    EXPECT_FALSE(l.request.layer().attributes.wanted() && c.arguments[0] != "-idfield=A,B");
   }
 }
 

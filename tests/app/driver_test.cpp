@@ -72,6 +72,8 @@ const char kUsage[] =
     "\t-responsive=1 leaves out the svg width and height, default is 0.\n"
     "\t-quiet=1 prints no result line and no warnings, default is 0.\n"
     "\t-verbose=1 prints a summary of the records, default is 0.\n"
+    "\t-layer=NAME starts a layer of the map: the options after it, up to the next -layer=,\n"
+    "\t  are its own; a layer's options given before the first are every layer's default.\n"
     "\t-help, -h or -? prints this text.\n";
 const char kSuccess[] = "Conver shp to svg successful.\n";
 const char kFailure[] = "Conver shp to svg failed.\n";

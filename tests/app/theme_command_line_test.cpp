@@ -22,7 +22,7 @@ TEST(ThemeCommandLine, EveryOptionReachesTheRequest) {
                                  "-breaks=10,20,50", "-palette=#fff,#000", "-reverse=1", "-radius=2.5",
                                  "-radiusfield=POP", "-radiusmax=30", "-css=map.css", "-legend=1"});
   ASSERT_EQ(line.action, CommandLine::Action::Convert);
-  const ThemeOptions& t = line.request.theme;
+  const ThemeOptions& t = line.request.layer().theme;
   EXPECT_EQ(t.fillField, "COL");
   EXPECT_EQ(t.strokeField, "EDGE");
   EXPECT_EQ(t.fillBy, "BIR74");
@@ -34,26 +34,26 @@ TEST(ThemeCommandLine, EveryOptionReachesTheRequest) {
   EXPECT_EQ(t.radius, 2.5);
   EXPECT_EQ(t.radiusField, "POP");
   EXPECT_EQ(t.radiusMax, 30);
-  EXPECT_EQ(t.cssFile, "map.css");
+  EXPECT_EQ(line.request.document.cssFile, "map.css");
   EXPECT_TRUE(t.legend);
   EXPECT_TRUE(line.warnings.empty());
 }
 
 TEST(ThemeCommandLine, DefaultsAndSwitches) {
-  const ThemeOptions none = parseTheme({}).request.theme;
+  const ThemeOptions none = parseTheme({}).request.layer().theme;
   EXPECT_FALSE(none.wanted());
   EXPECT_FALSE(none.classes.has_value());
   EXPECT_FALSE(none.radius.has_value());
-  EXPECT_FALSE(parseTheme({"-legend=0", "-reverse=0"}).request.theme.legend);
+  EXPECT_FALSE(parseTheme({"-legend=0", "-reverse=0"}).request.layer().theme.legend);
   CommandLine line = parseTheme({"-classes=5.0x", "-legend=yes"});
-  EXPECT_EQ(line.request.theme.classes, 5);
-  EXPECT_TRUE(line.request.theme.legend);  // on/off words are switches too
+  EXPECT_EQ(line.request.layer().theme.classes, 5);
+  EXPECT_TRUE(line.request.layer().theme.legend);  // on/off words are switches too
   EXPECT_EQ(line.warnings.size(), 1u);
-  EXPECT_TRUE(parseTheme({"-radius=3"}).request.theme.wanted());
+  EXPECT_TRUE(parseTheme({"-radius=3"}).request.layer().theme.wanted());
   // An empty palette or break list is none at all.
-  const ThemeOptions empty = parseTheme({"-palette=", "-breaks="}).request.theme;
+  const ThemeOptions empty = parseTheme({"-palette=", "-breaks="}).request.layer().theme;
   EXPECT_FALSE(empty.palette || empty.breaks);
-  EXPECT_FALSE(parseTheme({"-radius=3"}).request.theme.needsTable());
+  EXPECT_FALSE(parseTheme({"-radius=3"}).request.layer().theme.needsTable());
 }
 
 TEST(ThemeCommandLine, ValuesNoTableCouldMeetAreUsageErrors) {
@@ -84,8 +84,8 @@ TEST(ThemeCommandLine, ValuesNoTableCouldMeetAreUsageErrors) {
   }
   CommandLine named = parseTheme({"-fillby=A", "-breaks=natural", "-palette=rdbu", "-classes=12"});
   EXPECT_TRUE(named.error.empty());
-  EXPECT_EQ(named.request.theme.breaks, Breaks(BreakMethod::Natural));
-  EXPECT_EQ(named.request.theme.palette, Palette(findPalette("RdBu")));
+  EXPECT_EQ(named.request.layer().theme.breaks, Breaks(BreakMethod::Natural));
+  EXPECT_EQ(named.request.layer().theme.palette, Palette(findPalette("RdBu")));
 }
 
 }  // namespace

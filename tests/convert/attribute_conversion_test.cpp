@@ -27,11 +27,11 @@ Result convert(const std::vector<std::uint8_t>& shp, const std::vector<std::uint
                std::optional<std::string_view> codePage = std::nullopt,
                const MapRequest& map = {}, const ThemeOptions& theme = {}) {
   ConversionRequest request = testing::requestFor();
-  request.attributes = attributes;
+  request.layer().attributes = attributes;
   request.map = map;
-  request.theme = theme;
+  request.layer().theme = theme;
   ConversionInputs inputs = testing::inputsOf(shp, dbf);
-  inputs.tableCodePage = codePage;
+  inputs.layer().tableCodePage = codePage;
   return testing::convertInputs(inputs, request);
 }
 

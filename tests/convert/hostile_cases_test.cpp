@@ -582,7 +582,7 @@ TEST(HostileParts, RunningOutOfMemoryLeavesNoTemporaryFile) {
   testing::writeFile(dir.file("line.shp"), std::string(line.begin(), line.end()));
   testing::writeFile(dir.file("line.svg"), "before");
   ConversionRequest request;
-  request.input.derivePaths(dir.file("line.shp"));
+  request.layer().input.derivePaths(dir.file("line.shp"));
   request.outputPath = dir.file("line.svg");
   Diagnostics diagnostics(nullptr);
   ShapeConverter converter(request, diagnostics);

@@ -32,7 +32,7 @@ Result convert(const std::vector<std::uint8_t>& file, const MapRequest& map,
   request.map = map;
   ConversionInputs inputs = testing::inputsOf(file);
   if (prj) {
-    inputs.coordinateSystem = Bytes(reinterpret_cast<const std::uint8_t*>(prj->data()), prj->size());
+    inputs.layer().coordinateSystem = Bytes(reinterpret_cast<const std::uint8_t*>(prj->data()), prj->size());
   }
   return testing::convertInputs(inputs, request);
 }

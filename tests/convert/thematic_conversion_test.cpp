@@ -26,9 +26,10 @@ Result convert(const ShapefileBuilder& shapes, const TableBuilder* table, const 
   const std::vector<std::uint8_t> dbf = table ? table->bytes() : std::vector<std::uint8_t>{};
   // One world unit a pixel and no margin: the cases' pixels are world units.
   ConversionRequest request = testing::requestFor(testing::unitView());
-  request.theme = theme;
+  request.layer().theme = theme;
   ConversionInputs inputs = testing::inputsOf(file, dbf);
   inputs.stylesheet = css;
+  if (!css.empty()) request.document.cssFile = "style.css";
   return testing::convertInputs(inputs, request);
 }
 
@@ -198,7 +199,6 @@ TEST(ThematicConversion, TheUsersStylesheetComesAfterTheRules) {
   ShapefileBuilder shapes;
   shapes.point(0, 0).point(10, 10);
   ThemeOptions theme;
-  theme.cssFile = "style.css";
   theme.radius = 3.5;
   Result r = convert(shapes, nullptr, theme, "circle{fill:red}\n]]>");
   ASSERT_TRUE(r.ok) << r.err;

@@ -147,7 +147,7 @@ TEST(Threads, RecordsTheWalkStepsOverAreCountedOnce) {
     auto run = [&](unsigned threads) {
       ConversionRequest request = testing::requestFor({});
       request.run.threads = threads;
-      request.theme.radiusField = radiusField;
+      request.layer().theme.radiusField = radiusField;
       return testing::convertInputs(testing::inputsOf(shp, dbf, &index), request);
     };
     const testing::Converted one = run(1);
@@ -228,12 +228,12 @@ TEST(Threads, ProportionalCirclesAndAttributesOfManyRecords) {
   auto run = [&](unsigned threads, BreakMethod breaks) {
     ConversionRequest request = testing::requestFor({});
     request.run.threads = threads;
-    request.theme.radiusField = "V";
-    request.theme.fillBy = "V";
-    request.theme.breaks = breaks;
-    request.theme.legend = true;
-    request.attributes.idField = "ID";
-    request.attributes.dataFields = {"*"};
+    request.layer().theme.radiusField = "V";
+    request.layer().theme.fillBy = "V";
+    request.layer().theme.breaks = breaks;
+    request.layer().theme.legend = true;
+    request.layer().attributes.idField = "ID";
+    request.layer().attributes.dataFields = {"*"};
     return testing::convertInputs(testing::inputsOf(shp, dbf), request);
   };
   for (BreakMethod breaks : {BreakMethod::Quantile, BreakMethod::Natural}) {
@@ -266,8 +266,8 @@ TEST(Threads, ProportionalCirclesOfAWalkThatResyncs) {
   auto run = [&](unsigned threads) {
     ConversionRequest request = testing::requestFor({});
     request.run.threads = threads;
-    request.theme.radiusField = "V";
-    request.attributes.dataFields = {"*"};
+    request.layer().theme.radiusField = "V";
+    request.layer().attributes.dataFields = {"*"};
     return testing::convertInputs(testing::inputsOf(shp, dbf, &index), request);
   };
   const testing::Converted one = run(1);
@@ -298,8 +298,8 @@ TEST(Threads, TextOfADoubleByteTableOnManyThreads) {
   auto run = [&](unsigned threads) {
     ConversionRequest request = testing::requestFor({});
     request.run.threads = threads;
-    request.attributes.dataFields = {"*"};
-    request.attributes.encoding = "GBK";
+    request.layer().attributes.dataFields = {"*"};
+    request.layer().attributes.encoding = "GBK";
     return testing::convertInputs(testing::inputsOf(shp, dbf), request);
   };
   const testing::Converted one = run(1);

@@ -247,7 +247,7 @@ TEST(IndexResync, TheConverterReadsTheIndexBesideTheInput) {
     std::ostringstream err;
     Diagnostics diagnostics(&err);
     ConversionRequest request;
-    request.input.derivePaths(dir.file("gap.shp"));
+    request.layer().input.derivePaths(dir.file("gap.shp"));
     request.outputPath = dir.file("gap.svg");
     ShapeConverter converter(request, diagnostics);
     converter.convert();

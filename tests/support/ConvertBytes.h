@@ -25,10 +25,10 @@ inline ViewSettings unitView() {
 // given; by default the plain layout above, which the cases are written in.
 inline ConversionRequest requestFor(const ViewSettings& view = unitView(), const ShapeStyle& style = {}) {
   ConversionRequest request;
-  request.input.derivePaths("in.shp");
+  request.layer().input.derivePaths("in.shp");
   request.outputPath = "out.svg";
   request.view = view;
-  request.style = style;
+  request.layer().style = style;
   return request;
 }
 
@@ -51,8 +51,8 @@ inline bool convertReported(const ConversionInputs& inputs, const ConversionRequ
 // given.
 inline ConversionInputs inputsOf(const std::vector<std::uint8_t>& shp, IndexSource* index = nullptr) {
   ConversionInputs inputs;
-  inputs.mainFile = Bytes(shp.data(), shp.size());
-  inputs.index = index;
+  inputs.layer().mainFile = Bytes(shp.data(), shp.size());
+  inputs.layer().index = index;
   return inputs;
 }
 
@@ -60,7 +60,7 @@ inline ConversionInputs inputsOf(const std::vector<std::uint8_t>& shp, IndexSour
 inline ConversionInputs inputsOf(const std::vector<std::uint8_t>& shp, const std::vector<std::uint8_t>& dbf,
                                  IndexSource* index = nullptr) {
   ConversionInputs inputs = inputsOf(shp, index);
-  inputs.table = Bytes(dbf.data(), dbf.size());
+  inputs.layer().table = Bytes(dbf.data(), dbf.size());
   return inputs;
 }
 
