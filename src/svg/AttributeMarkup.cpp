@@ -280,26 +280,41 @@ void AttributeNotes::merge(const AttributeNotes& later) {
     if (repeatedIdRecords.size() < kListed) repeatedIdRecords.push_back(number);
   }
   repeatedIds += later.repeatedIds;
+  for (std::uint64_t number : later.takenIdRecords) {
+    if (takenIdRecords.size() < kListed) takenIdRecords.push_back(number);
+  }
+  takenIds += later.takenIds;
   if (recordsWithoutRow == 0) firstRecordWithoutRow = later.firstRecordWithoutRow;
   recordsWithoutRow += later.recordsWithoutRow;
 }
 
+namespace {
+
+// " record 5" or " records 1, 2, ..."; records drawn out of order (largest
+// circles first) are listed in order.
+std::string recordList(std::uint64_t count, std::vector<std::uint64_t> listed) {
+  std::string line = count == 1 ? " " : "s ";
+  std::sort(listed.begin(), listed.end());
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    line += (i == 0 ? "" : ", ") + std::to_string(listed[i]);
+  }
+  if (count > listed.size()) line += ", ...";
+  return line;
+}
+
+}  // namespace
+
 std::vector<std::string> AttributeNotes::lines(std::uint64_t rowCount) const {
   std::vector<std::string> out;
   if (repeatedIds > 0) {
-    std::string line = std::to_string(repeatedIds) +
-                       (repeatedIds == 1 ? " record repeats" : " records repeat") +
-                       " the id of an earlier one and " + (repeatedIds == 1 ? "gets" : "get") +
-                       " none: record";
-    line += repeatedIds == 1 ? " " : "s ";
-    // Records drawn out of order (largest circles first) are listed in order.
-    std::vector<std::uint64_t> listed = repeatedIdRecords;
-    std::sort(listed.begin(), listed.end());
-    for (std::size_t i = 0; i < listed.size(); ++i) {
-      line += (i == 0 ? "" : ", ") + std::to_string(listed[i]);
-    }
-    if (repeatedIds > repeatedIdRecords.size()) line += ", ...";
-    out.push_back(line);
+    out.push_back(std::to_string(repeatedIds) + (repeatedIds == 1 ? " record repeats" : " records repeat") +
+                  " the id of an earlier one and " + (repeatedIds == 1 ? "gets" : "get") + " none: record" +
+                  recordList(repeatedIds, repeatedIdRecords));
+  }
+  if (takenIds > 0) {
+    out.push_back(std::to_string(takenIds) + (takenIds == 1 ? " record has" : " records have") +
+                  " an id that a layer or an element of an earlier layer holds and " +
+                  (takenIds == 1 ? "gets" : "get") + " none: record" + recordList(takenIds, takenIdRecords));
   }
   if (recordsWithoutRow > 0) {
     out.push_back("the table has " + std::to_string(rowCount) +
@@ -328,11 +343,11 @@ void ElementAttributes::start(std::uint64_t position, std::uint64_t number,
   if (fields_.id) {
     value_.assign(fields_.idPrefix);
     if (table_.appendValue(value_, position, *fields_.id)) {
-      if (repeats_.ownerOf(position)) {
-        if (notes.repeatedIdRecords.size() < AttributeNotes::kListed) {
-          notes.repeatedIdRecords.push_back(number);
-        }
-        ++notes.repeatedIds;
+      if (const std::optional<std::uint64_t> owner = repeats_.ownerOf(position)) {
+        const bool elsewhere = *owner == RepeatedIds::kElsewhere;
+        std::vector<std::uint64_t>& listed = elsewhere ? notes.takenIdRecords : notes.repeatedIdRecords;
+        if (listed.size() < AttributeNotes::kListed) listed.push_back(number);
+        ++(elsewhere ? notes.takenIds : notes.repeatedIds);
       } else {
         id_ += " id='";
         text::appendXmlEscaped(id_, value_);

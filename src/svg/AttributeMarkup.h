@@ -115,6 +115,9 @@ struct AttributeNotes {
   static constexpr std::size_t kListed = 10;
   std::uint64_t repeatedIds = 0;
   std::vector<std::uint64_t> repeatedIdRecords;  // the first kListed record numbers
+  // Ids that a layer's group or an element of an earlier layer holds.
+  std::uint64_t takenIds = 0;
+  std::vector<std::uint64_t> takenIdRecords;
   std::uint64_t recordsWithoutRow = 0;
   std::uint64_t firstRecordWithoutRow = 0;
 

@@ -21,6 +21,20 @@ TEST(Stylesheet, OneRulePerClassThenTheUsersStylesheet) {
   EXPECT_EQ(styleElement({}, {}), "");
 }
 
+// Each layer's rules are scoped to its group, in layer order, so that the
+// same class of two layers keeps two colours; layers without rules add none.
+TEST(Stylesheet, LayersScopeTheirRulesToTheirGroups) {
+  const std::vector<ClassRule> countries{{fillClassToken(0), "#ffffb2"}};
+  const std::vector<ClassRule> regions{{fillClassToken(0), "#e41a1c"}, {fillClassToken(1), "#377eb8"}};
+  const std::vector<LayerRules> layers{{"countries", countries}, {"cities", {}}, {"regions", regions}};
+  EXPECT_EQ(styleElementForLayers(layers, "#regions .fill-1{fill:gold}"),
+            "<style type='text/css'><![CDATA[\r\n#countries .fill-0{fill:#ffffb2}\r\n"
+            "#regions .fill-0{fill:#e41a1c}\r\n#regions .fill-1{fill:#377eb8}\r\n"
+            "#regions .fill-1{fill:gold}\r\n]]></style>\r\n");
+  const std::vector<LayerRules> none{{"cities", {}}};
+  EXPECT_EQ(styleElementForLayers(none, {}), "");
+}
+
 TEST(Stylesheet, AFileCannotEndTheElement) {
   std::string style = styleElement({}, "a{}]]></style><script>alert(1)</script><style>");
   EXPECT_EQ(style,

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quillmap {
 namespace {
 
@@ -18,6 +20,32 @@ TEST(Legend, SitsRightOfTheMapAndGrowsTheDocument) {
   // A tall map keeps its height.
   EXPECT_EQ(placeLegend(content, 600, 900).documentHeight, 900);
   EXPECT_EQ(placeLegend({}, 600, 30).documentWidth, 600);
+}
+
+// The legends of several layers stack in one column, in order; an empty
+// one takes no room, and one alone sits where placeLegend puts it.
+TEST(Legend, LayersStackTheirLegendsInOneColumn) {
+  const LegendContent a{"countries: POP", {{"fill-0", "1\u20132"}, {"fill-1", "2\u20133"}}, {}, ""};
+  const LegendContent empty;
+  const LegendContent b{"cities: a much longer title", {}, {{10, "100"}, {4, "10"}}, ""};
+  const LegendColumn column = placeLegends({&a, &empty, &b}, 600, 40);
+  ASSERT_EQ(column.boxes.size(), 3u);
+  const LegendPlacement alone = placeLegend(a, 600, 40);
+  EXPECT_EQ(column.boxes[0].x, alone.box.x);
+  EXPECT_EQ(column.boxes[0].y, alone.box.y);
+  EXPECT_EQ(column.boxes[0].height, alone.box.height);
+  EXPECT_EQ(column.boxes[1].height, 0);
+  EXPECT_EQ(column.boxes[2].x, column.boxes[0].x);
+  EXPECT_EQ(column.boxes[2].y, column.boxes[0].y + column.boxes[0].height + kLegendGap);
+  EXPECT_EQ(column.documentHeight, column.boxes[2].y + column.boxes[2].height + kLegendGap);
+  EXPECT_EQ(column.documentWidth,
+            column.boxes[2].x + std::max(column.boxes[0].width, column.boxes[2].width) + kLegendGap);
+  EXPECT_GT(column.boxes[2].width, column.boxes[0].width);
+  // Legends shorter than the map leave its height; none leave the map's size.
+  EXPECT_EQ(placeLegends({&a, &b}, 600, 2000).documentHeight, 2000);
+  const LegendColumn nothing = placeLegends({&empty}, 600, 40);
+  EXPECT_EQ(nothing.documentWidth, 600);
+  EXPECT_EQ(nothing.documentHeight, 40);
 }
 
 TEST(Legend, TextWidthsFollowTheFace) {
