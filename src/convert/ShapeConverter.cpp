@@ -107,13 +107,16 @@ void ShapeConverter::mapLayer(const LayerRequest& layer, LayerFiles& files, Laye
   }
   // The .prj is read only when a projection needs it, or layers are told
   // apart by it; a missing one is none.
-  if (request_.map.projection.kind != ProjectionKind::None || request_.layered()) {
+  const bool projected = request_.map.projection.kind != ProjectionKind::None;
+  if (projected || request_.layered()) {
     const std::string& prjPath = layer.input.prjPath;
     try {
       mapWhole(files.prj, prjPath);
       inputs.coordinateSystem = files.prj.bytes();
     } catch (const OpenFailure&) {
-      if (platform::pathKind(prjPath.c_str()) != platform::PathKind::Missing) throw;
+      // Without a projection it only tells layers apart: one that cannot be
+      // read says nothing.
+      if (projected && platform::pathKind(prjPath.c_str()) != platform::PathKind::Missing) throw;
     }
   }
   inputs.mainFile = files.input.bytes();
