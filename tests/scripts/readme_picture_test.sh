@@ -1,29 +1,41 @@
 #!/usr/bin/env bash
-# The README's quick start shows the default picture: docs/world.png is what
-# librsvg makes of the bundled world map converted without options (on
-# white), so a change of the defaults that leaves the picture behind fails
-# here. Remake it with:
+# The README's quick start shows the default picture and the map of two
+# layers: docs/world.png is what librsvg makes of the bundled world map
+# converted without options (on white), docs/world-cities.png what it makes
+# of the recipe examples/world-cities.txt, so a change of the defaults that
+# leaves a picture behind fails here. Remake them with:
 #   quillmap -shp=examples/world/world -svg=world.svg && rsvg-convert -b white world.svg -o docs/world.png
+#   bash docs/make_pictures.sh build/quillmap
 . "$(dirname "$0")/common.sh"
 root="$(cd "$here/../.." && pwd)"
 needs rsvg-convert
 needs_python numpy PIL
 scratch picture
-grep -q '(docs/world.png)' "$root/README.md" || { echo "FAIL the README does not show docs/world.png"; exit 1; }
+for picture in world world-cities; do
+  grep -q "(docs/$picture.png)" "$root/README.md" || fail "the README does not show docs/$picture.png"
+done
 "$quillmap" -shp="$root/examples/world/world" -svg="$out/world.svg" >/dev/null 2>&1 ||
   { echo "FAIL the conversion"; exit 1; }
-rsvg-convert -b white "$out/world.svg" -o "$out/world.png" || { echo "FAIL librsvg"; exit 1; }
-"$python" - "$out/world.png" "$root/docs/world.png" <<'PY'
+# The first -svg= counts: the recipe's map is written here, not beside it.
+"$quillmap" -svg="$out/world-cities.svg" @"$root/examples/world-cities.txt" >/dev/null 2>&1 ||
+  { echo "FAIL the recipe's conversion"; exit 1; }
+for picture in world world-cities; do
+  rsvg-convert -b white "$out/$picture.svg" -o "$out/$picture.png" || { echo "FAIL librsvg"; exit 1; }
+  "$python" - "$out/$picture.png" "$root/docs/$picture.png" <<'PY' || failed=1
 import sys
 import numpy as np
 from PIL import Image
 now = np.asarray(Image.open(sys.argv[1]).convert("L")).astype(int)
 shown = np.asarray(Image.open(sys.argv[2]).convert("L")).astype(int)
+name = sys.argv[2].split("/")[-1]
 if now.shape != shown.shape:
-    sys.exit(f"FAIL docs/world.png is {shown.shape[1]} x {shown.shape[0]}, the default {now.shape[1]} x {now.shape[0]}")
-# librsvg versions may shade a few edge pixels differently.
+    sys.exit(f"FAIL docs/{name} is {shown.shape[1]} x {shown.shape[0]}, the map {now.shape[1]} x {now.shape[0]}")
+# librsvg versions may shade a few edge pixels differently, and the
+# pictures keep 64 colours.
 differ = int((np.abs(now - shown) > 32).sum())
 if differ > now.size // 1000:
-    sys.exit(f"FAIL docs/world.png differs from the default picture in {differ} pixels")
-print(f"ok: {now.shape[1]} x {now.shape[0]}, {differ} pixels differ")
+    sys.exit(f"FAIL docs/{name} differs from the map in {differ} pixels")
+print(f"ok: {name} {now.shape[1]} x {now.shape[0]}, {differ} pixels differ")
 PY
+done
+finish
