@@ -3,8 +3,9 @@
 #   chromium_screenshot SVG PNG WIDTH HEIGHT SCRATCH
 # writes a screenshot of the document at WIDTH x HEIGHT pixels; its output
 # goes to SCRATCH/chromium, its profile to SCRATCH/profile. False without a
-# screenshot.
+# screenshot. "${chromium_flags[@]}" are further options of the caller's.
 chromium=/usr/bin/chromium
+chromium_flags=()
 # Chromium's sandbox refuses to run as root, and needs a user namespace
 # otherwise (which a chroot, for one, does not give); without either, the
 # tests run it unsandboxed on their own files.
@@ -17,6 +18,6 @@ chromium_screenshot() {
   HOME="$scratch/profile" timeout 120 "$chromium" --headless --disable-gpu --disable-quic --no-first-run \
     --disable-background-networking --disable-component-update --disable-sync \
     --user-data-dir="$scratch/profile" "${chromium_sandbox[@]}" --hide-scrollbars --force-device-scale-factor=1 \
-    --window-size="$width,$height" --screenshot="$png" "file://$svg" </dev/null >"$scratch/chromium" 2>&1
+    "${chromium_flags[@]}" --window-size="$width,$height" --screenshot="$png" "file://$svg" </dev/null >"$scratch/chromium" 2>&1
   [ -s "$png" ]
 }

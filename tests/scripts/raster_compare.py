@@ -11,6 +11,10 @@ comparison of two rasterisations of one map on one pixel grid.
       a one-band raster (non-zero is ink) or, with --ref-png, a PNG as OURS.
       OURS is placed at (N, N) on REF's grid (--ours-offset). Prints the
       agreement and exits 1 when it is below --min (default 98).
+  raster_compare.py composite BOTTOM TOP WHOLE
+      exits 1 unless the PNG WHOLE equals, pixel for pixel, the PNG TOP
+      alpha-composited over the PNG BOTTOM (all three of one size), or when
+      BOTTOM or TOP has no ink or TOP covers none of BOTTOM.
 
 Fill: outside a band of --band pixels (default 2) along the reference's
 edges, the share of the reference's ink that is ink in ours, and the share of
@@ -115,6 +119,35 @@ def compare(args):
     return 0 if ok else 1
 
 
+def composite(args):
+    images = [Image.open(path).convert("RGBA") for path in (args.bottom, args.top, args.whole)]
+    sizes = {image.size for image in images}
+    if len(sizes) != 1:
+        print("the sizes differ: " + ", ".join("%dx%d" % image.size for image in images))
+        return 1
+    bottom, top, whole = images
+    ok = True
+    for name, image in (("bottom", bottom), ("top", top)):
+        if not np.asarray(image)[:, :, 3].any():
+            print(f"the {name} layer is blank")
+            ok = False
+    made = np.asarray(Image.alpha_composite(bottom, top), dtype=np.int32)
+    under = np.asarray(bottom, dtype=np.int32)
+    # Otherwise the order of the layers could not show.
+    covered = int((made != under).any(axis=2).sum())
+    if covered == 0:
+        print("the top layer covers nothing of the bottom one")
+        ok = False
+    diff = np.abs(made - np.asarray(whole, dtype=np.int32)).max(axis=2)
+    differ = int((diff > 0).sum())
+    print(f"{differ} of {diff.size} px differ (largest {int(diff.max())}); the top layer changes {covered} px")
+    if differ:
+        ys, xs = np.nonzero(diff)
+        print(f"first at ({int(xs[0])}, {int(ys[0])})")
+        ok = False
+    return 0 if ok else 1
+
+
 def main():
     parser = argparse.ArgumentParser()
     sub = parser.add_subparsers(dest="command", required=True)
@@ -134,7 +167,13 @@ def main():
     p.add_argument("--min", type=float, default=98.0)
     p.add_argument("--require-ink", action="store_true")
     p.add_argument("--require-blank", action="store_true")
+    p = sub.add_parser("composite")
+    p.add_argument("bottom")
+    p.add_argument("top")
+    p.add_argument("whole")
     args = parser.parse_args()
+    if args.command == "composite":
+        return composite(args)
     if args.command == "header":
         header(args.shp)
         return 0
