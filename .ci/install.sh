@@ -38,6 +38,8 @@ tests() {
   /usr/bin/python3 -c 'import numpy, PIL' >/dev/null 2>&1 || need+=(python3-numpy python3-pil)
   /usr/bin/python3 -c 'import pyproj' >/dev/null 2>&1 || need+=(python3-pyproj)
   [ -x /usr/bin/chromium ] || need+=(chromium)
+  # The check that a map's layers are Inkscape's layers.
+  have inkscape || need+=(inkscape)
   { have unshare && have setpriv; } || need+=(util-linux)
   [ -x /usr/sbin/locale-gen ] || need+=(locales)
   # The manual page's check, and the pseudo-terminal of the progress test.
