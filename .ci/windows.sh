@@ -2,7 +2,7 @@
 # The Windows program: cross-builds it with mingw-w64 (32-bit, static), runs
 # the unit tests and the script tests under wine without a display, and
 # checks that quillmap.exe writes the same bytes as the native program for
-# every real fixture.
+# every real fixture and for maps of layers.
 #   .ci/windows.sh [native-quillmap]
 # Without an argument the native program is built in build-native.
 set -euo pipefail
@@ -51,6 +51,23 @@ echo "== the same documents from both programs"
 exe=build-win32/quillmap.exe
 failed=0
 count=0
+# Both programs with the options after LABEL: the same exit status and
+# bytes; $status is the native program's.
+same() {
+  local label=$1 a b
+  shift
+  "$native" -svg="$compare/native.svg" "$@" >/dev/null 2>&1 && a=0 || a=$?
+  wine "$exe" -svg="$compare/windows.svg" "$@" >/dev/null 2>&1 </dev/null && b=0 || b=$?
+  status=$a
+  count=$((count + 1))
+  if [ "$a" != "$b" ]; then
+    echo "FAIL $label: exit status $b, natively $a"; failed=1
+  elif [ -e "$compare/native.svg" ] || [ -e "$compare/windows.svg" ]; then
+    cmp "$compare/native.svg" "$compare/windows.svg" || {
+      echo "FAIL $label: the documents differ"; failed=1; }
+  fi
+  rm -f "$compare/native.svg" "$compare/windows.svg"
+}
 shps=(tests/data/real/*/*.shp)
 set -f  # the options are split into words, and "*" stays a word
 for shp in "${shps[@]}"; do
@@ -74,19 +91,36 @@ for shp in "${shps[@]}"; do
       "-datafields=* -threads=7" \
       "-width=300 -height=300 -margin=7 -background=#eee -responsive=1" "-width=500 -height=200 -stretch=1"; do
     # shellcheck disable=SC2086  # the options are separate words
-    "$native" -shp="$shp" -svg="$compare/native.svg" $options >/dev/null 2>&1 && a=0 || a=$?
-    # shellcheck disable=SC2086
-    wine "$exe" -shp="$shp" -svg="$compare/windows.svg" $options >/dev/null 2>&1 </dev/null && b=0 || b=$?
-    count=$((count + 1))
-    if [ "$a" != "$b" ]; then
-      echo "FAIL $name $options: exit status $b, natively $a"; failed=1
-    elif [ -e "$compare/native.svg" ] || [ -e "$compare/windows.svg" ]; then
-      cmp "$compare/native.svg" "$compare/windows.svg" || {
-        echo "FAIL $name $options: the documents differ"; failed=1; }
-    fi
-    rm -f "$compare/native.svg" "$compare/windows.svg"
+    same "$name $options" -shp="$shp" $options
   done
 done
+# Maps of layers: one view, the class rules scoped to each layer, legends
+# stacked, ids told apart across layers, a layer default, a name repeated.
+world=tests/data/real/spdata_world/spdata_world
+cities=tests/data/real/gpd_ne_cities/gpd_ne_cities
+nc=tests/data/real/sf_nc/sf_nc
+# Each case is the exit status it must have and the options.
+for entry in \
+    "0 -width=800 -layer=countries -shp=$world -fillby=lifeExp -strokecolor=#ffffff -strokewidth=0.5 -layer=cities -shp=$cities -radius=2 -fillcolor=red" \
+    "0 -proj=equalearth:lon0=150 -width=1000 -precision=2 -legend=1 -threads=7 -layer=countries -shp=$world -fillby=gdpPercap -breaks=quantile -classes=7 -palette=RdYlBu -idfield=name_long -datafields=* -layer=cities -shp=$cities -idfield=name -titlefield=name -radius=3" \
+    "0 -legend=1 -width=700 -strokewidth=0.5 -layer=world -shp=$world -fillby=continent -layer=nc -shp=$nc -fillby=BIR74 -breaks=natural -strokecolor=#ffffff -layer=cities -shp=$cities -radius=1.5 -datafields=name" \
+    "2 -layer=twice -shp=$world -layer=twice -shp=$cities"; do
+  read -r want options <<<"$entry"
+  # shellcheck disable=SC2086
+  same "layers $options" $options
+  [ "$status" = "$want" ] || { echo "FAIL layers $options: exit status $status, not $want"; failed=1; }
+done
 set +f
+# The layers' recipe, whose paths are relative to its own folder.
+for side in native windows; do cp -r examples "$compare/$side"; done
+"$native" "@$compare/native/world-cities.txt" >/dev/null 2>&1 && a=0 || a=$?
+wine "$exe" "@$compare/windows/world-cities.txt" >/dev/null 2>&1 </dev/null && b=0 || b=$?
+count=$((count + 1))
+if [ "$a" != 0 ] || [ "$b" != 0 ]; then
+  echo "FAIL the recipe examples/world-cities.txt: exit status $b, natively $a"; failed=1
+else
+  cmp "$compare/native/world-cities.svg" "$compare/windows/world-cities.svg" || {
+    echo "FAIL the recipe examples/world-cities.txt: the documents differ"; failed=1; }
+fi
 [ "$failed" = 0 ] || exit 1
 echo "== $count documents identical; the Windows stage passed"
