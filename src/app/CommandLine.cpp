@@ -142,6 +142,10 @@ void readValue(OptionReader& reader, const std::string& text, ProjectionSpec& to
   reader.orFail([&] { to = parseProjection(text); }, "-proj=" + text + ": ");
 }
 
+void readValue(OptionReader& reader, const std::string& text, std::optional<GraticuleSteps>& to) {
+  reader.orFail([&] { to = parseGraticule(text); });
+}
+
 // "-bbox=xmin,ymin,xmax,ymax": four whole numbers, the box not empty.
 void readValue(OptionReader& reader, const std::string& text, std::optional<Box>& to) {
   double v[4];
@@ -266,6 +270,11 @@ constexpr KnownOption kOptions[] = {
     {"bbox", "\t-bbox=xmin,ymin,xmax,ymax means the part of the map to draw, in input units.", Map,
      into<&Request::map, &MapRequest::bbox>, false, Doc},
     {"precision", "\t-precision=n 'n' means decimals of pixel coordinates, 0 to 3.", Map, readPrecision, false, Doc},
+    {"graticule",
+     "\t-graticule=STEP or M,P: meridians and parallels every STEP (or M, P) degrees, under the data;\n"
+     "\t  -sphere=COLOR (1: light blue) fills the whole projected world under everything.",
+     Map, into<&Request::map, &MapRequest::frame, &FrameRequest::graticule>, false, Doc},
+    {"sphere", "", Map, into<&Request::map, &MapRequest::frame, &FrameRequest::sphere>, false, Doc},
     {"fillfield", "\t-fillfield=F, -strokefield=F: each record's fill or stroke colour from field F.", Theme,
      into<&Layer::theme, &ThemeOptions::fillField>},
     {"strokefield", "", Theme, into<&Layer::theme, &ThemeOptions::strokeField>},

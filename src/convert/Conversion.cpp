@@ -20,6 +20,7 @@
 #include "shapefile/RecordWalker.h"
 #include "shapefile/ShapeLayout.h"
 #include "svg/BatchBlockWriter.h"
+#include "svg/FrameMarkup.h"
 #include "svg/LegendMarkup.h"
 #include "svg/RecordRenderer.h"
 #include "svg/Stylesheet.h"
@@ -885,9 +886,14 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
     totalBytes += inputs.layers[k].mainFile.size();
   }
   const MapSettings map = resolveMapSettings(inputs, request, told);
-  const Box bounds = surveyBounds(inputs, request, map);
+  const FrameRequest& frame = request.map.frame;
+  FrameBuilder frameBuilder(map);
+  PartList sphere;
+  if (frame.drawsSphere()) frameBuilder.sphere(sphere);
+  const Box bounds = framedBounds(surveyBounds(inputs, request, map), map, sphere);
   // The largest that any layer's strokes and circles need.
-  double margin = marginFor(inputs.layers[0].mainFile, request.layers[0]);
+  double margin = frame.drawsSphere() ? pathMargin(kSphereStrokeWidth) : 0;
+  margin = std::max(margin, marginFor(inputs.layers[0].mainFile, request.layers[0]));
   for (std::size_t k = 1; k < layerCount; ++k) {
     margin = std::max(margin, marginFor(inputs.layers[k].mainFile, request.layers[k]));
   }
@@ -936,6 +942,12 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
                              themed ? static_cast<std::int32_t>(column.documentHeight) : -1, layered);
   if (request.map.any()) document.writeMapMetadata(map, grid);
   if (themed) document.writeMarkup(styleElementForLayers(rules, inputs.stylesheet));
+  writeSphere(sink, view, grid, sphere, frame.sphereColor());
+  if (frame.graticule) {
+    PartList lines;
+    frameBuilder.graticule(*frame.graticule, viewBox(view), lines);
+    writeGraticule(sink, view, grid, lines);
+  }
 
   ConversionStats total;
   std::uint64_t before = 0;

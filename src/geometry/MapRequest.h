@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "geometry/Clip.h"
+#include "geometry/MapFrame.h"
 #include "geometry/Projection.h"
 
 namespace quillmap {
@@ -16,6 +17,8 @@ struct MapRequest {
   std::optional<Box> bbox;
   // Decimals of pixel coordinates, 0 to 3; none for whole pixels by truncation.
   std::optional<int> precision;
+  // The graticule and the sphere under the data.
+  FrameRequest frame;
 
   bool any() const {
     return projection.kind != ProjectionKind::None || bbox.has_value() || precision.has_value();
