@@ -52,6 +52,8 @@ const char kUsage[] =
     "\t\talbers, lambert, equalearth or orthographic, with :lon0=,lat0=,lat1=,lat2=.\n"
     "\t-bbox=xmin,ymin,xmax,ymax means the part of the map to draw, in input units.\n"
     "\t-precision=n 'n' means decimals of pixel coordinates, 0 to 3.\n"
+    "\t-graticule=STEP or M,P: meridians and parallels every STEP (or M, P) degrees, under the data;\n"
+    "\t  -sphere=COLOR (1: light blue) fills the whole projected world under everything.\n"
     "\t-fillfield=F, -strokefield=F: each record's fill or stroke colour from field F.\n"
     "\t-fillby=F: a colour class per record from field F: numbers by -classes=N (5, 2 to 12)\n"
     "\t  and -breaks=quantile|equal|natural|10,20,50, text by value; -palette=YlOrRd (a ColorBrewer\n"
