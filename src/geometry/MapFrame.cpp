@@ -164,7 +164,11 @@ void FrameBuilder::sphere(PartList& out) {
     }
     out.endPart(4, true);
   };
-  if (globe && !map_.clip) return disc();
+  // A zoom box round the whole world holds the whole visible hemisphere.
+  if (globe && (!map_.clip || (map_.clip->xMax - map_.clip->xMin >= 360 && map_.clip->yMin <= -90 &&
+                               map_.clip->yMax >= 90))) {
+    return disc();
+  }
   const double lon0 = projection.kind() == ProjectionKind::None ? 0 : projection.params().lon0;
   const Point world[5] = {{lon0 - 180, latMin_}, {lon0 + 180, latMin_}, {lon0 + 180, latMax_},
                           {lon0 - 180, latMax_}, {lon0 - 180, latMin_}};
