@@ -216,7 +216,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // reference), in an id, a class, a data attribute and a title, and a
   // value's attribute name at most 20 more than the value's bytes. The
   // stylesheet and a legend come from the input too, in a small frame.
-  if (document.size() > 4 * size + 65536 + 128 * inputs.layer().table.size()) {
+  // The graticule's lines come from no input: each of them, densified, at
+  // most 721 vertices of 24 characters.
+  std::size_t frame = 0;
+  if (const std::optional<GraticuleSteps>& steps = request.map.frame.graticule) {
+    frame = static_cast<std::size_t>(360 / steps->meridians + 180 / steps->parallels + 2) * 721 * 24;
+  }
+  if (document.size() > 4 * size + 65536 + 128 * inputs.layer().table.size() + frame) {
     broken("the document is out of proportion to the input");
   }
   return 0;
