@@ -15,7 +15,13 @@ data=tests/data/real
 sed "s#^-svg=.*#-svg=$tmp/world-cities.svg#" examples/world-cities.txt >examples/.pictures.txt
 "$quillmap" @examples/.pictures.txt
 rm examples/.pictures.txt
-for name in choropleth symbols world-cities; do
+# The world in Equal Earth and the globe, each framed by its sphere and graticule.
+world=$data/spdata_world/spdata_world
+"$quillmap" -shp=$world -svg="$tmp/world-equalearth.svg" -proj=equalearth -width=800 -fillcolor=#dfe8cf \
+  -strokewidth=0.5 -precision=1 -sphere=1 -graticule=15
+"$quillmap" -shp=$world -svg="$tmp/world-globe.svg" -proj=orthographic:lon0=10,lat0=40 -width=500 \
+  -fillcolor=#dfe8cf -strokewidth=0.5 -precision=1 -sphere=1 -graticule=15
+for name in choropleth symbols world-cities world-equalearth world-globe; do
   rsvg-convert -b white "$tmp/$name.svg" -o "$tmp/$name.png"
   # 64 colours are plenty for flat fills and keep the files small.
   /usr/bin/python3 -c 'import sys; from PIL import Image

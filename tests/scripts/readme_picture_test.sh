@@ -6,12 +6,20 @@
 # leaves a picture behind fails here. Remake them with:
 #   quillmap -shp=examples/world/world -svg=world.svg && rsvg-convert -b white world.svg -o docs/world.png
 #   bash docs/make_pictures.sh build/quillmap
+# docs/world-equalearth.png and docs/world-globe.png are the README's
+# framed world maps, from the commands make_pictures.sh runs.
 . "$(dirname "$0")/common.sh"
 root="$(cd "$here/../.." && pwd)"
 needs rsvg-convert
 needs_python numpy PIL
 scratch picture
-for picture in world world-cities; do
+world=$root/tests/data/real/spdata_world/spdata_world
+frame=(-fillcolor=#dfe8cf -strokewidth=0.5 -precision=1 -sphere=1 -graticule=15)
+"$quillmap" -shp="$world" -svg="$out/world-equalearth.svg" -proj=equalearth -width=800 "${frame[@]}" >/dev/null 2>&1 ||
+  { echo "FAIL the Equal Earth conversion"; exit 1; }
+"$quillmap" -shp="$world" -svg="$out/world-globe.svg" -proj=orthographic:lon0=10,lat0=40 -width=500 "${frame[@]}" \
+  >/dev/null 2>&1 || { echo "FAIL the globe's conversion"; exit 1; }
+for picture in world world-cities world-equalearth world-globe; do
   grep -q "(docs/$picture.png)" "$root/README.md" || fail "the README does not show docs/$picture.png"
 done
 "$quillmap" -shp="$root/examples/world/world" -svg="$out/world.svg" >/dev/null 2>&1 ||
@@ -19,7 +27,7 @@ done
 # The first -svg= counts: the recipe's map is written here, not beside it.
 "$quillmap" -svg="$out/world-cities.svg" @"$root/examples/world-cities.txt" >/dev/null 2>&1 ||
   { echo "FAIL the recipe's conversion"; exit 1; }
-for picture in world world-cities; do
+for picture in world world-cities world-equalearth world-globe; do
   rsvg-convert -b white "$out/$picture.svg" -o "$out/$picture.png" || { echo "FAIL librsvg"; exit 1; }
   "$python" - "$out/$picture.png" "$root/docs/$picture.png" <<'PY' || failed=1
 import sys
