@@ -86,6 +86,8 @@ for shp in "${shps[@]}"; do
       "-proj=equalearth:lon0=150 -width=1000 -precision=2" "-proj=mercator -width=1000" \
       "-proj=orthographic:lon0=-30,lat0=35 -width=1000 -precision=1" "-proj=equirect -precision=0" \
       "-radius=2.5 -width=600" \
+      "-proj=equalearth:lon0=150 -sphere=1 -graticule=15,10 -precision=2 -width=1000" \
+      "-proj=orthographic:lon0=-30,lat0=35 -sphere=#abc -graticule=10 -width=700 -precision=1" \
       "-datafields=*" "-datafields=* -encoding=CP1252 -width=300 -proj=mercator" "${theme[@]}" \
       "-width=600 -threads=7" "-proj=mercator -width=1000 -precision=1 -threads=7" \
       "-datafields=* -threads=7" \
