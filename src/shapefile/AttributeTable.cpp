@@ -1,5 +1,6 @@
 #include "shapefile/AttributeTable.h"
 
+#include <algorithm>
 #include <charconv>
 #include <mutex>
 
@@ -34,12 +35,9 @@ FieldType typeOf(char code) {
   }
 }
 
-// Text from a file for a message: printable ASCII, the rest as "?".
+// Text from a file for a message, its bytes escaped, cut at `limit`.
 std::string printable(std::string_view text, std::size_t limit) {
-  std::string out;
-  for (char c : text.substr(0, limit)) out.push_back(c >= 0x20 && c < 0x7F ? c : '?');
-  if (text.size() > limit) out += "...";
-  return out;
+  return text::escapedBytes(text.substr(0, limit)) + (text.size() > limit ? "..." : "");
 }
 
 std::string hexByte(std::uint8_t value) {
@@ -248,6 +246,27 @@ std::optional<double> AttributeTable::number(std::uint64_t row, std::size_t fiel
   return value;
 }
 
+std::optional<std::string> AttributeTable::unheldNumbersNote(std::size_t field) const {
+  if (field >= fields_.size() || fields_[field].type != FieldType::Number) return {};
+  if (std::find(unheldTold_.begin(), unheldTold_.end(), field) != unheldTold_.end()) return {};
+  unheldTold_.push_back(field);
+  std::uint64_t count = 0;
+  std::string text;
+  for (std::uint64_t row = 0; row < rows_; ++row) {
+    if (isDeleted(row)) continue;
+    const std::string_view raw = asText(rawValue(row, field));
+    // Only a stated exponent goes beyond a double.
+    if (raw.find_first_of("eEdD") == std::string_view::npos) continue;
+    text.clear();
+    if (readNumber(text, raw) == NumberReading::Unheld) ++count;
+  }
+  if (count == 0) return {};
+  return "field " + fields_[field].name + ": " + std::to_string(count) +
+         (count == 1 ? " value is a number" : " values are numbers") +
+         " too large or too small for a double; " +
+         (count == 1 ? "it is" : "they are") + " read as null";
+}
+
 TableEncoding chooseEncoding(const AttributeTable& table, std::optional<std::string_view> option,
                              std::optional<std::string_view> cpgText,
                              std::vector<std::string>& warnings) {
@@ -264,6 +283,8 @@ TableEncoding chooseEncoding(const AttributeTable& table, std::optional<std::str
     return TableEncoding{*codePage, "-encoding"};
   }
   if (cpgText) {
+    // Some writers put a UTF-8 byte order mark before the name.
+    if (cpgText->starts_with("\xEF\xBB\xBF")) cpgText->remove_prefix(3);
     auto codePage = text::codePageFromName(*cpgText);
     if (codePage && usable(*codePage)) return TableEncoding{*codePage, "the .cpg file"};
     warnings.push_back("the .cpg file names an encoding this program does not convert (\"" +

@@ -1,6 +1,8 @@
 #include "shapefile/TableValues.h"
 
+#include <charconv>
 #include <cstddef>
+#include <system_error>
 
 #include "text/Ascii.h"
 
@@ -15,13 +17,19 @@ constexpr std::string_view kPadding = " \0\t"sv;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The Gregorian calendar's days in a month, also before it was adopted.
+int daysInMonth(int year, int month) {
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
 // Longer plain forms than this are written with an exponent, so that a
 // stated exponent cannot make a value of thousands of zeros.
 constexpr std::int64_t kMaxPlainDigits = 40;
 
-}  // namespace
-
-bool appendNumber(std::string& out, std::string_view raw) {
+// The normalised text of a number, whatever its size.
+bool appendNumberText(std::string& out, std::string_view raw) {
   std::string_view text = text::trimBlanks(raw, kPadding);
   std::size_t i = 0;
   bool negative = false;
@@ -119,15 +127,39 @@ bool appendNumber(std::string& out, std::string_view raw) {
   return true;
 }
 
+}  // namespace
+
+NumberReading readNumber(std::string& out, std::string_view raw) {
+  const std::size_t start = out.size();
+  if (!appendNumberText(out, raw)) return NumberReading::Null;
+  // Only a stated exponent reaches the ends of a double's range; beyond
+  // them the value is none, as it is for the theme that reads it.
+  if (out.size() - start > 4 && out.find('e', start) != std::string::npos) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(out.data() + start, out.data() + out.size(), value);
+    if (error != std::errc{} || end != out.data() + out.size()) {
+      out.resize(start);
+      return NumberReading::Unheld;
+    }
+  }
+  return NumberReading::Value;
+}
+
+bool appendNumber(std::string& out, std::string_view raw) {
+  return readNumber(out, raw) == NumberReading::Value;
+}
+
 bool appendDate(std::string& out, std::string_view raw) {
   std::string_view text = text::trimBlanks(raw, kPadding);
   if (text.size() != 8) return false;
   for (char c : text) {
     if (!isDigit(c)) return false;
   }
+  int year = 0;
+  for (char c : text.substr(0, 4)) year = year * 10 + (c - '0');
   int month = (text[4] - '0') * 10 + (text[5] - '0');
   int day = (text[6] - '0') * 10 + (text[7] - '0');
-  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+  if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return false;
   out.append(text.substr(0, 4));
   out.push_back('-');
   out.append(text.substr(4, 2));
