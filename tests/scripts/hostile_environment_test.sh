@@ -69,14 +69,14 @@ printf '%s' "$previous" >"$out/limit/map.svg"
 failed_cleanly "file size limit" $? "$out/limit.err" \
   "quillmap: cannot write '$out/limit/map.svg': File too large" "$out/limit"
 
-# 5. TERM, INT and HUP while the document is written: the temporary file is
-# removed and the exit status is the signal's. The program is stopped as
-# soon as its temporary file holds a part, then signalled and let go on.
-# (env: a shell starts background jobs with INT ignored.)
-for signal in TERM INT HUP; do
+# 5. TERM, INT, HUP and QUIT while the document is written: the temporary
+# file is removed and the exit status is the signal's. The program is stopped
+# as soon as its temporary file holds a part, then signalled and let go on.
+# (env: a shell starts background jobs with INT ignored; QUIT leaves no core.)
+for signal in TERM INT HUP QUIT; do
   mkdir "$out/$signal"
   printf '%s' "$previous" >"$out/$signal/map.svg"
-  env --default-signal="$signal" "$quillmap" -shp="$out/big" -svg="$out/$signal/map.svg" -threads=1 \
+  (ulimit -c 0; exec env --default-signal="$signal" "$quillmap" -shp="$out/big" -svg="$out/$signal/map.svg" -threads=1) \
     >/dev/null 2>&1 &
   pid=$!
   stop_when_written "$pid" "$out/$signal" ||
