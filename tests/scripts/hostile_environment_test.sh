@@ -244,4 +244,24 @@ else
   only "$out/memory" map.svg
 fi
 
+# 16. Two writers on one output: the first is held with its temporary file
+# part written while the second starts, finishes and, looking for files that
+# runs ended by force left, passes over the first's, which is still held.
+# Both succeed; the target is the document of the one that ends last (the
+# first), whole, and no temporary file is left.
+mkdir "$out/two"
+printf '%s' "$previous" >"$out/two/map.svg"
+"$quillmap" -shp="$out/big" -svg="$out/two/map.svg" -threads=1 >"$out/first.out" 2>&1 &
+pid=$!
+stop_when_written "$pid" "$out/two" || fail "two writers: the first ended before its temporary file had a part"
+sleep 1  # the second starts after the first's temporary was last written
+"$quillmap" -shp="$out/warns" -svg="$out/two/map.svg" >"$out/second.out" 2>&1 ||
+  fail "two writers: the second failed: $(cat "$out/second.out")"
+kill -CONT "$pid"
+wait "$pid" || fail "two writers: the first failed: $(cat "$out/first.out")"
+[ "$(tail -c 10 "$out/two/map.svg")" = "</g></svg>" ] || fail "two writers: no whole document"
+"$quillmap" -shp="$out/big" -svg="$out/two.svg" -threads=1 >/dev/null 2>&1
+cmp -s "$out/two/map.svg" "$out/two.svg" || fail "two writers: the target is not the first's document"
+only "$out/two" map.svg
+
 finish "hostile environment"
