@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <mutex>
 
 #include "diag/Failure.h"
+#include "platform/ParallelRanges.h"
 #include "shapefile/TableValues.h"
 #include "text/Ascii.h"
 #include "text/Decoding.h"
@@ -246,20 +248,61 @@ std::optional<double> AttributeTable::number(std::uint64_t row, std::size_t fiel
   return value;
 }
 
-std::optional<std::string> AttributeTable::unheldNumbersNote(std::size_t field) const {
+namespace {
+
+// True when one of the bytes is e, E, d or D: eight bytes at a time, as
+// every row of a field is looked at.
+bool mayHoldExponent(const std::uint8_t* bytes, std::size_t length) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  auto hasByte = [](std::uint64_t word, std::uint8_t byte) {
+    const std::uint64_t x = word ^ (kOnes * byte);
+    return ((x - kOnes) & ~x & kHighs) != 0;
+  };
+  auto test = [&](const std::uint8_t* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    word |= kOnes * 0x20;  // lower case
+    return hasByte(word, 'e') || hasByte(word, 'd');
+  };
+  if (length < sizeof(std::uint64_t)) {
+    for (std::size_t i = 0; i < length; ++i) {
+      const unsigned c = bytes[i] | 0x20u;
+      if (c == 'e' || c == 'd') return true;
+    }
+    return false;
+  }
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= length; i += sizeof(std::uint64_t)) {
+    if (test(bytes + i)) return true;
+  }
+  // The last eight bytes, some looked at already.
+  return i < length && test(bytes + length - sizeof(std::uint64_t));
+}
+
+}  // namespace
+
+std::optional<std::string> AttributeTable::unheldNumbersNote(std::size_t field, unsigned threads) const {
   if (field >= fields_.size() || fields_[field].type != FieldType::Number) return {};
   if (std::find(unheldTold_.begin(), unheldTold_.end(), field) != unheldTold_.end()) return {};
   unheldTold_.push_back(field);
+  const auto rows = static_cast<std::size_t>(rows_);
+  std::vector<std::uint64_t> counts(platform::rangeCount(threads, rows, platform::kRowsPerThread), 0);
+  platform::forEachRange(threads, rows, platform::kRowsPerThread, [&](std::size_t range, std::size_t begin, std::size_t end) {
+    std::string text;
+    // The rows were checked to fit when the table was read.
+    const std::size_t length = fields_[field].length;
+    const std::uint8_t* value = bytes_.data() + headerLength_ + begin * rowLength_ + fields_[field].offset;
+    for (std::size_t row = begin; row < end; ++row, value += rowLength_) {
+      // Only a stated exponent goes beyond a double: a quick look for its
+      // letter (e, E, d or D) first, as every row is looked at.
+      if (!mayHoldExponent(value, length) || isDeleted(row)) continue;
+      text.clear();
+      if (readNumber(text, asText(Bytes(value, length))) == NumberReading::Unheld) ++counts[range];
+    }
+  });
   std::uint64_t count = 0;
-  std::string text;
-  for (std::uint64_t row = 0; row < rows_; ++row) {
-    if (isDeleted(row)) continue;
-    const std::string_view raw = asText(rawValue(row, field));
-    // Only a stated exponent goes beyond a double.
-    if (raw.find_first_of("eEdD") == std::string_view::npos) continue;
-    text.clear();
-    if (readNumber(text, raw) == NumberReading::Unheld) ++count;
-  }
+  for (std::uint64_t n : counts) count += n;
   if (count == 0) return {};
   return "field " + fields_[field].name + ": " + std::to_string(count) +
          (count == 1 ? " value is a number" : " values are numbers") +

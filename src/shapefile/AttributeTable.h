@@ -102,8 +102,8 @@ class AttributeTable {
   // The line that tells of a number field's values a double cannot hold,
   // read as null; none when it has none, or when it was asked for before:
   // a field used twice is told of once. Asked while a conversion is
-  // prepared, on one thread.
-  std::optional<std::string> unheldNumbersNote(std::size_t field) const;
+  // prepared, from one thread; the rows are looked at on `threads`.
+  std::optional<std::string> unheldNumbersNote(std::size_t field, unsigned threads = 1) const;
 
  private:
   AttributeTable() = default;

@@ -28,8 +28,10 @@ int daysInMonth(int year, int month) {
 // stated exponent cannot make a value of thousands of zeros.
 constexpr std::int64_t kMaxPlainDigits = 40;
 
-// The normalised text of a number, whatever its size.
-bool appendNumberText(std::string& out, std::string_view raw) {
+}  // namespace
+
+NumberReading readNumber(std::string& out, std::string_view raw) {
+  const std::size_t start = out.size();
   std::string_view text = text::trimBlanks(raw, kPadding);
   std::size_t i = 0;
   bool negative = false;
@@ -45,7 +47,7 @@ bool appendNumberText(std::string& out, std::string_view raw) {
     while (i < text.size() && isDigit(text[i])) ++i;
     fracDigits = text.substr(fracStart, i - fracStart);
   }
-  if (intDigits.empty() && fracDigits.empty()) return false;
+  if (intDigits.empty() && fracDigits.empty()) return NumberReading::Null;
   std::int64_t exponent = 0;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
     ++i;
@@ -56,10 +58,10 @@ bool appendNumberText(std::string& out, std::string_view raw) {
       if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
       ++i;
     }
-    if (i == expStart) return false;
+    if (i == expStart) return NumberReading::Null;
     if (negativeExponent) exponent = -exponent;
   }
-  if (i != text.size()) return false;
+  if (i != text.size()) return NumberReading::Null;
 
   // Leading zeros of the integer part and trailing zeros of the fraction
   // carry nothing.
@@ -75,7 +77,7 @@ bool appendNumberText(std::string& out, std::string_view raw) {
   std::size_t digitCount = intDigits.size() + fracDigits.size();
   if (digitCount == 0) {
     out.push_back('0');
-    return true;
+    return NumberReading::Value;
   }
   if (exponent == 0 && point <= kMaxPlainDigits && point >= -kMaxPlainDigits) {
     // The digits stand where the text has them, and no zero is left to
@@ -89,7 +91,7 @@ bool appendNumberText(std::string& out, std::string_view raw) {
       if (!fracDigits.empty()) out.push_back('.');
     }
     out.append(fracDigits);
-    return true;
+    return NumberReading::Value;
   }
   auto digit = [&](std::size_t k) {
     return k < intDigits.size() ? intDigits[k] : fracDigits[k - intDigits.size()];
@@ -111,6 +113,16 @@ bool appendNumberText(std::string& out, std::string_view raw) {
     }
     out.push_back('e');
     out += std::to_string(point - 1);
+    // Beyond the ends of a double's range the value is none, as it is for
+    // the theme, which reads the text as a double.
+    if (point > 300 || point < -300) {
+      double value = 0;
+      const auto [end, error] = std::from_chars(out.data() + start, out.data() + out.size(), value);
+      if (error != std::errc{} || end != out.data() + out.size()) {
+        out.resize(start);
+        return NumberReading::Unheld;
+      }
+    }
   } else if (point <= 0) {
     out += "0.";
     out.append(static_cast<std::size_t>(-point), '0');
@@ -122,24 +134,6 @@ bool appendNumberText(std::string& out, std::string_view raw) {
     for (std::int64_t k = 0; k < count; ++k) {
       if (k == point) out.push_back('.');
       out.push_back(digit(static_cast<std::size_t>(k)));
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
-NumberReading readNumber(std::string& out, std::string_view raw) {
-  const std::size_t start = out.size();
-  if (!appendNumberText(out, raw)) return NumberReading::Null;
-  // Only a stated exponent reaches the ends of a double's range; beyond
-  // them the value is none, as it is for the theme that reads it.
-  if (out.size() - start > 4 && out.find('e', start) != std::string::npos) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(out.data() + start, out.data() + out.size(), value);
-    if (error != std::errc{} || end != out.data() + out.size()) {
-      out.resize(start);
-      return NumberReading::Unheld;
     }
   }
   return NumberReading::Value;

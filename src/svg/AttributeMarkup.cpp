@@ -165,14 +165,6 @@ AttributeFields AttributeFields::resolve(const AttributeTable& table, const Attr
     }
     fields.classes.push_back({field, std::move(prefix)});
   }
-  std::vector<std::size_t> used(data);
-  for (std::optional<std::size_t> field : {fields.id, fields.title}) {
-    if (field) used.push_back(*field);
-  }
-  for (const Class& c : fields.classes) used.push_back(c.field);
-  for (std::size_t field : used) {
-    if (std::optional<std::string> note = table.unheldNumbersNote(field)) warnings.push_back(std::move(*note));
-  }
   return fields;
 }
 
@@ -296,6 +288,15 @@ std::unique_ptr<RecordAttributes> RecordAttributes::prepare(
   if (options.encoding) option = *options.encoding;
   AttributeTable table = readDecodedTable(tableBytes, option, cpgText, warnings);
   AttributeFields fields = AttributeFields::resolve(table, options, warnings, fillClasses);
+  std::vector<std::size_t> used;
+  for (std::optional<std::size_t> field : {fields.id, fields.title}) {
+    if (field) used.push_back(*field);
+  }
+  for (const AttributeFields::Data& d : fields.data) used.push_back(d.field);
+  for (const AttributeFields::Class& c : fields.classes) used.push_back(c.field);
+  for (std::size_t field : used) {
+    if (std::optional<std::string> note = table.unheldNumbersNote(field, threads)) warnings.push_back(std::move(*note));
+  }
   RepeatedIds repeats(table, fields, threads);
   return std::unique_ptr<RecordAttributes>(
       new RecordAttributes{std::move(table), std::move(fields), std::move(repeats)});

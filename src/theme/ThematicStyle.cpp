@@ -177,7 +177,7 @@ ThematicStyle ThematicStyle::prepare(const ThemeOptions& options, const Attribut
       warnings.push_back("-fillby: lines are not filled; the option is left aside");
     } else {
       const std::size_t field = findField(*table, "fillby", options.fillBy);
-      if (std::optional<std::string> note = table->unheldNumbersNote(field)) warnings.push_back(std::move(*note));
+      if (std::optional<std::string> note = table->unheldNumbersNote(field, threads)) warnings.push_back(std::move(*note));
       style.classify(options, *table, field, warnings);
     }
   }
@@ -189,7 +189,7 @@ ThematicStyle ThematicStyle::prepare(const ThemeOptions& options, const Attribut
       if (table->fields()[field].type != FieldType::Number) {
         throw Failure("-radiusfield=" + options.radiusField + ": not a number field");
       }
-      if (std::optional<std::string> note = table->unheldNumbersNote(field)) warnings.push_back(std::move(*note));
+      if (std::optional<std::string> note = table->unheldNumbersNote(field, threads)) warnings.push_back(std::move(*note));
       style.sizeCircles(options, *table, field, warnings);
     }
   }
