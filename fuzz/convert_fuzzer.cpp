@@ -10,7 +10,8 @@
 //   attribute option when there are any.
 // - A bundle: "QMFZ", five little-endian 32-bit lengths, then that many
 //   bytes of each of the options, the index (.shx), the table (.dbf), the
-//   .prj and the stylesheet, in that order, and the main file after them.
+//   .prj and the stylesheet, in that order, and the main file after them;
+//   "QMF6" and six lengths adds the .cpg after the stylesheet.
 //   A length of 0 is no such file. The options are arguments, one a line,
 //   read by the program's own command-line parser after -shp and -svg, so
 //   every option the program has is reached, new ones included; a line
@@ -97,19 +98,30 @@ void chooseAttributes(AttributeOptions& attributes, Bytes table) {
 }
 
 constexpr std::string_view kBundleMagic = "QMFZ";
+constexpr std::string_view kBundleWithCpgMagic = "QMF6";
 constexpr std::size_t kSections = 5;  // options, .shx, .dbf, .prj, stylesheet
+constexpr std::size_t kCpgSection = 5;  // in a bundle with a .cpg
 constexpr std::size_t kMaxArguments = 64;
 
 struct Bundle {
-  Bytes sections[kSections];
+  Bytes sections[kSections + 1];
   Bytes mainFile;
 };
+
+std::string_view magicOf(const std::uint8_t* data) {
+  return std::string_view(reinterpret_cast<const char*>(data), kBundleMagic.size());
+}
+
+std::size_t sectionCount(const std::uint8_t* data) {
+  return magicOf(data) == kBundleWithCpgMagic ? kSections + 1 : kSections;
+}
 
 // The sections of a bundle, each cut to what the input holds.
 Bundle readBundle(const std::uint8_t* data, std::size_t size) {
   Bundle bundle;
-  std::size_t at = kBundleMagic.size() + 4 * kSections;
-  for (std::size_t i = 0; i < kSections; ++i) {
+  const std::size_t count = sectionCount(data);
+  std::size_t at = kBundleMagic.size() + 4 * count;
+  for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* p = data + kBundleMagic.size() + 4 * i;
     const std::size_t length = std::size_t{p[0]} | std::size_t{p[1]} << 8 |
                                std::size_t{p[2]} << 16 | std::size_t{p[3]} << 24;
@@ -122,8 +134,9 @@ Bundle readBundle(const std::uint8_t* data, std::size_t size) {
 }
 
 bool isBundle(const std::uint8_t* data, std::size_t size) {
-  return size >= kBundleMagic.size() + 4 * kSections &&
-         std::string_view(reinterpret_cast<const char*>(data), kBundleMagic.size()) == kBundleMagic;
+  return size >= kBundleMagic.size() &&
+         (magicOf(data) == kBundleMagic || magicOf(data) == kBundleWithCpgMagic) &&
+         size >= kBundleMagic.size() + 4 * sectionCount(data);
 }
 
 // The request the command line makes of the options section; false when the
@@ -179,6 +192,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!bundle.sections[3].empty()) inputs.layer().coordinateSystem = bundle.sections[3];
     inputs.stylesheet = std::string_view(reinterpret_cast<const char*>(bundle.sections[4].data()),
                                          bundle.sections[4].size());
+    if (!bundle.sections[kCpgSection].empty()) {
+      inputs.layer().tableCodePage = std::string_view(reinterpret_cast<const char*>(bundle.sections[kCpgSection].data()),
+                                              bundle.sections[kCpgSection].size());
+    }
     inputs.layer().mainFile = bundle.mainFile;
   } else {
     request.layer().input.derivePaths("fuzz.shp");

@@ -120,7 +120,6 @@ namespace {
 // A value read by the type of the member it goes to.
 void readValue(OptionReader&, const std::string& text, std::string& to) { to = text; }
 void readValue(OptionReader&, const std::string& text, std::optional<std::string>& to) { to = text; }
-void readValue(OptionReader& reader, const std::string& text, double& to) { to = reader.number(text); }
 void readValue(OptionReader& reader, const std::string& text, std::optional<double>& to) {
   to = reader.number(text);
 }
@@ -227,6 +226,13 @@ void readSingleField(OptionReader& reader, const std::string& text) {
 // Read where the layers are told apart.
 void readLayerName(OptionReader&, const std::string&) {}
 
+// A stroke no document can have is refused.
+void readStrokeWidth(OptionReader& reader, const std::string& text) {
+  const double value = reader.number(text);
+  if (!std::isfinite(value)) return reader.fail("-strokewidth=" + text + " is not a finite number");
+  reader.layer().style.strokeWidth = value;
+}
+
 void readThreads(OptionReader& reader, const std::string& text) {
   // Below 1 (or not a number) means the default; beyond the most, the most.
   const double value = reader.number(text);
@@ -235,6 +241,7 @@ void readThreads(OptionReader& reader, const std::string& text) {
 
 void readMargin(OptionReader& reader, const std::string& text) {
   double value = reader.number(text);
+  if (!std::isfinite(value)) return reader.fail("-margin=" + text + " is not a finite number of pixels");
   if (value < 0) {
     reader.warn("-margin=" + text + " is negative; 0 is used");
     value = 0;
@@ -257,7 +264,7 @@ constexpr KnownOption kOptions[] = {
     {"height", "\t-height=xxx 'xxx' means output svg height, ignored if uom parameter used.", Size,
      readSide<&ViewSettings::height>, false, Doc},
     {"strokewidth", "\t-strokewidth=xxx 'xxx' means shape border width, default is 1.0.", Style,
-     into<&Layer::style, &ShapeStyle::strokeWidth>},
+     readStrokeWidth},
     {"strokecolor", "\t-strokecolor=xxx 'xxx' means shape border color, default is black.", Style,
      into<&Layer::style, &ShapeStyle::strokeColor>},
     {"fillcolor", "\t-fillcolor=xxx 'xxx' means shape fill color, default is none.", Style,
@@ -470,6 +477,7 @@ CommandLine parseLayers(CommandLine line, const std::vector<LayerArguments>& par
   }
   if (!line.error.empty()) return usageFailure(std::move(line));
   for (OptionStep step : {Layout, Document, Report}) reader.read(step);
+  if (reader.failed()) line.exitStatus = kExitUsage;
   return line;
 }
 
@@ -504,6 +512,7 @@ CommandLine parseCommandLine(const std::vector<Argument>& arguments) {
   reader.read(Classes);
   if (reader.failed()) return usageFailure(std::move(line));
   for (OptionStep step : {Layout, Document, Report}) reader.read(step);
+  if (reader.failed()) line.exitStatus = kExitUsage;
   return line;
 }
 

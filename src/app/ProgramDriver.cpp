@@ -19,6 +19,7 @@
 namespace quillmap {
 
 static_assert(Failure::kStatus == kExitFailure, "a failed conversion has one status");
+static_assert(Failure::kUnusableValueStatus == kExitUsage, "an unusable value has the command line's status");
 
 namespace {
 

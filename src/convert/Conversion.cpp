@@ -825,7 +825,7 @@ void prepareLayer(const LayerInputs& inputs, const LayerRequest& request, const 
     };
     try {
       layer.attributes = RecordAttributes::prepare(inputs.table, inputs.tableCodePage, request.attributes, warnings,
-                                                   layer.threads);
+                                                   layer.threads, !request.theme.fillBy.empty());
     } catch (const Failure& failure) {
       tell();
       throw Failure(quoted(request.input.dbfPath) + ": " + failure.what());

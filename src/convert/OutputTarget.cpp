@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string_view>
 
 #include "diag/Failure.h"
 
@@ -27,6 +28,34 @@ std::string temporaryName(const std::string& target, unsigned random) {
     while (end > nameStart && (static_cast<unsigned char>(target[end]) & 0xC0) == 0x80) --end;
   }
   return target.substr(0, end) + suffix;
+}
+
+// True when `name` is one of temporaryName's for the target whose
+// temporary files begin with `stem`: the stem, "." and eight hex digits,
+// ".tmp".
+bool isTemporaryName(std::string_view name, std::string_view stem) {
+  constexpr std::string_view kEnd = ".tmp";
+  if (name.size() != stem.size() + 9 + kEnd.size() || !name.starts_with(stem) || !name.ends_with(kEnd)) {
+    return false;
+  }
+  if (name[stem.size()] != '.') return false;
+  for (char c : name.substr(stem.size() + 1, 8)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// Removes what runs ended by force (SIGKILL, a crash) left of their
+// temporary files for `target`; no signal handler can do it for them.
+void removeAbandonedTemporaries(const std::string& target) {
+  const std::string example = temporaryName(target, 0);
+  const std::size_t slash = example.find_last_of("/\\");
+  const std::string folder = slash == std::string::npos ? std::string() : example.substr(0, slash + 1);
+  const std::string_view name = std::string_view(example).substr(folder.size());
+  const std::string_view stem = name.substr(0, name.size() - std::strlen(".00000000.tmp"));
+  for (const std::string& entry : platform::folderNames(folder.c_str())) {
+    if (isTemporaryName(entry, stem)) platform::removeIfAbandoned((folder + entry).c_str());
+  }
 }
 
 }  // namespace
@@ -67,6 +96,7 @@ void OutputTarget::create(const std::string& path) {
     writtenPath_.clear();
     fail("create");
   }
+  removeAbandonedTemporaries(target_);
   std::random_device seed;
   std::mt19937 random(seed());
   for (int attempt = 0; attempt < kNameAttempts && !file_.isOpen(); ++attempt) {

@@ -14,6 +14,9 @@ class Failure : public std::runtime_error {
  public:
   // The status of a failed conversion, unless one is given.
   static constexpr int kStatus = 1;
+  // The status of a value asked for that no conversion can use, as the
+  // command line's own refusals have.
+  static constexpr int kUnusableValueStatus = 2;
 
   // `reason` is one line without the program's prefix.
   explicit Failure(const std::string& reason, int status = kStatus)

@@ -17,11 +17,7 @@ std::string upper(std::string_view text) {
   return out;
 }
 
-std::string printable(std::string_view text) {
-  std::string out;
-  for (char c : text.substr(0, kMaxShown)) out += (c >= 0x20 && c < 0x7f) ? c : '?';
-  return out;
-}
+std::string printable(std::string_view text) { return text::escapedBytes(text.substr(0, kMaxShown)); }
 
 std::string_view skipBlanks(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {

@@ -13,7 +13,7 @@ enum class CoordinateSystemKind { Geographic, Projected, Other };
 struct CoordinateSystemHead {
   CoordinateSystemKind kind = CoordinateSystemKind::Other;
   // The opening keyword and the quoted name after it ("PROJCS",
-  // "NAD83 / North Carolina"), as far as they read; printable ASCII only.
+  // "NAD83 / North Carolina"), as far as they read; bytes other than printable ASCII as \xHH.
   std::string keyword;
   std::string name;
   // Of a geographic system, what its own UNIT (or ANGLEUNIT) and PRIMEM

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "diag/Failure.h"
+#include "text/NumberText.h"
 
 namespace quillmap {
 
@@ -21,6 +25,18 @@ double pixelExtent(double extent, double scale) {
 double offset(double margin, double room, double extent) {
   const double spare = std::floor((room - extent) / 2);
   return margin + (spare > 0 ? spare : 0);
+}
+
+std::string numberText(double value) {
+  char text[kMaxGeneralChars];
+  return std::string(text, writeGeneral6(text, value));
+}
+
+[[noreturn]] void refuseMargin(double margin, double side, double most, bool across) {
+  throw Failure("-margin=" + numberText(margin) + " leaves the map less than a pixel of the document's " +
+                    numberText(std::fabs(side)) + " pixels " + (across ? "across" : "down") + "; " +
+                    numberText(most) + " at most leaves it one",
+                Failure::kUnusableValueStatus);
 }
 
 double halfStroke(double strokeWidth) {
@@ -43,10 +59,13 @@ ViewTransform computeView(const Box& bounds, const ViewSettings& settings,
   const double height = settings.height;
   if (unitsPerMeter == 0 && width == 0 && height == 0) width = kDefaultWidth;
   double margin = wholeMargin(settings.margin.value_or(autoMargin));
-  // A requested side keeps at least one pixel for the map.
+  // A requested side keeps at least one pixel for the map: the margin the
+  // strokes need gives way, one asked for that leaves none is refused.
   for (double side : {width, height}) {
     if (unitsPerMeter == 0 && side != 0) {
-      margin = std::min(margin, std::max(0.0, std::floor((std::fabs(side) - 1) / 2)));
+      const double most = std::max(0.0, std::floor((std::fabs(side) - 1) / 2));
+      if (settings.margin && margin > most && std::fabs(side) >= 1) refuseMargin(*settings.margin, side, most, side == width);
+      margin = std::min(margin, most);
     }
   }
 

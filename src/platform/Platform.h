@@ -105,11 +105,20 @@ const char* nonRegularKind(const char* path);
 // The longest name a folder entry may have, in bytes.
 inline constexpr std::size_t kMaxNameBytes = 255;
 // Creates `path` as WriteExclusive does, marked to be removed should a
-// signal end the process (SIGTERM, SIGINT, SIGHUP; Ctrl+C or the console
+// signal end the process (SIGTERM, SIGINT, SIGHUP, SIGQUIT; Ctrl+C or the console
 // closing on Windows) before keepOnSignal().
 Handle createTemporaryFile(const char* path);
 // Nothing is to be removed on a signal any more.
 void keepOnSignal();
+// The names in `folder` ("" for the current one), without "." and "..";
+// none when it cannot be read.
+std::vector<std::string> folderNames(const char* folder);
+// Removes `path` when it is what a process ended by force (SIGKILL, a
+// crash, a power cut) leaves of a temporary file: a regular file, not a
+// link, last written before this process started, that no process holds
+// open as createTemporaryFile's does, and on POSIX owned by the user. True
+// when it was removed.
+bool removeIfAbandoned(const char* path);
 // Gives `file` the permission bits of `original`, the file it is to
 // replace, and on POSIX its owner and group as far as the process may (set-id
 // bits only with both).

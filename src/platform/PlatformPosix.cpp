@@ -15,7 +15,9 @@
 #include <pthread.h>
 #include <iconv.h>
 #ifdef __linux__
+#include <dirent.h>
 #include <sched.h>
+#include <sys/file.h>
 #endif
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -393,7 +395,7 @@ class EndSignalsBlocked {
   EndSignalsBlocked() {
     sigset_t set;
     sigemptyset(&set);
-    for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, s);
+    for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaddset(&set, s);
     ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
   }
   ~EndSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
@@ -404,6 +406,13 @@ class EndSignalsBlocked {
   sigset_t previous_;
 };
 
+// When this process started, near enough: before any file it writes.
+const struct timespec processStart = [] {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}();
+
 }  // namespace
 
 Handle createTemporaryFile(const char* path) {
@@ -411,6 +420,9 @@ Handle createTemporaryFile(const char* path) {
   EndSignalsBlocked blocked;
   const std::size_t length = std::strlen(path);
   Handle file = openFile(path, OpenMode::WriteExclusive);
+  // Held while the file is written, so that no later run takes it for one
+  // left behind; the system lets go of it however the process ends.
+  if (isValid(file)) ::flock(descriptor(file), LOCK_EX | LOCK_NB);
   if (isValid(file) && length < kPathRoom) {
     temporaryArmed = 0;
     std::memcpy(temporaryPath, path, length + 1);
@@ -420,6 +432,31 @@ Handle createTemporaryFile(const char* path) {
 }
 
 void keepOnSignal() { temporaryArmed = 0; }
+
+std::vector<std::string> folderNames(const char* folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(*folder == '\0' ? "." : folder);
+  if (dir == nullptr) return names;
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+bool removeIfAbandoned(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool old = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                   (st.st_mtim.tv_sec < processStart.tv_sec ||
+                    (st.st_mtim.tv_sec == processStart.tv_sec && st.st_mtim.tv_nsec < processStart.tv_nsec));
+  // A writer still at work holds its lock.
+  const bool removed = old && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path) == 0;
+  ::close(fd);
+  return removed;
+}
 
 void prepareProcess(const char* failedLine) {
   for (int fd = 0; fd <= 2; ++fd) {
@@ -437,7 +474,7 @@ void prepareProcess(const char* failedLine) {
   end.sa_handler = onEndSignal;
   end.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
   sigemptyset(&end.sa_mask);
-  for (int s : {SIGTERM, SIGINT, SIGHUP}) {
+  for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
     struct sigaction old {};
     // A signal ignored by whoever started the program stays ignored.
     if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;

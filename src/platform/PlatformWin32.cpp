@@ -307,6 +307,39 @@ Handle createTemporaryFile(const char* path) {
 
 void keepOnSignal() { InterlockedExchange(&temporaryArmed, 0); }
 
+std::vector<std::string> folderNames(const char* folder) {
+  std::vector<std::string> names;
+  std::string pattern = folder;
+  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
+  pattern += '*';
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = found.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return names;
+}
+
+// The owner is not checked: the folder's access rules decide who may
+// remove a file, and checking a file's owner needs more than KERNEL32.
+bool removeIfAbandoned(const char* path) {
+  // Opened for no sharing: that fails while another process has it open.
+  HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  FILETIME created, exited, kernel, user;
+  const bool old = GetFileInformationByHandle(file, &info) &&
+                   !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+                   GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user) &&
+                   CompareFileTime(&info.ftLastWriteTime, &created) < 0;
+  CloseHandle(file);
+  return old && DeleteFileA(path);
+}
+
 // The new file takes its permissions from the folder, as any new file does;
 // a read-only target is refused by mayWrite before.
 void copyPermissions(Handle, const char*) {}

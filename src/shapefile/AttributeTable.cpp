@@ -1,9 +1,12 @@
 #include "shapefile/AttributeTable.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <mutex>
 
 #include "diag/Failure.h"
+#include "platform/ParallelRanges.h"
 #include "shapefile/TableValues.h"
 #include "text/Ascii.h"
 #include "text/Decoding.h"
@@ -34,12 +37,9 @@ FieldType typeOf(char code) {
   }
 }
 
-// Text from a file for a message: printable ASCII, the rest as "?".
+// Text from a file for a message, its bytes escaped, cut at `limit`.
 std::string printable(std::string_view text, std::size_t limit) {
-  std::string out;
-  for (char c : text.substr(0, limit)) out.push_back(c >= 0x20 && c < 0x7F ? c : '?');
-  if (text.size() > limit) out += "...";
-  return out;
+  return text::escapedBytes(text.substr(0, limit)) + (text.size() > limit ? "..." : "");
 }
 
 std::string hexByte(std::uint8_t value) {
@@ -248,6 +248,68 @@ std::optional<double> AttributeTable::number(std::uint64_t row, std::size_t fiel
   return value;
 }
 
+namespace {
+
+// True when one of the bytes is e, E, d or D: eight bytes at a time, as
+// every row of a field is looked at.
+bool mayHoldExponent(const std::uint8_t* bytes, std::size_t length) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  auto hasByte = [](std::uint64_t word, std::uint8_t byte) {
+    const std::uint64_t x = word ^ (kOnes * byte);
+    return ((x - kOnes) & ~x & kHighs) != 0;
+  };
+  auto test = [&](const std::uint8_t* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    word |= kOnes * 0x20;  // lower case
+    return hasByte(word, 'e') || hasByte(word, 'd');
+  };
+  if (length < sizeof(std::uint64_t)) {
+    for (std::size_t i = 0; i < length; ++i) {
+      const unsigned c = bytes[i] | 0x20u;
+      if (c == 'e' || c == 'd') return true;
+    }
+    return false;
+  }
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= length; i += sizeof(std::uint64_t)) {
+    if (test(bytes + i)) return true;
+  }
+  // The last eight bytes, some looked at already.
+  return i < length && test(bytes + length - sizeof(std::uint64_t));
+}
+
+}  // namespace
+
+std::optional<std::string> AttributeTable::unheldNumbersNote(std::size_t field, unsigned threads) const {
+  if (field >= fields_.size() || fields_[field].type != FieldType::Number) return {};
+  if (std::find(unheldTold_.begin(), unheldTold_.end(), field) != unheldTold_.end()) return {};
+  unheldTold_.push_back(field);
+  const auto rows = static_cast<std::size_t>(rows_);
+  std::vector<std::uint64_t> counts(platform::rangeCount(threads, rows, platform::kRowsPerThread), 0);
+  platform::forEachRange(threads, rows, platform::kRowsPerThread, [&](std::size_t range, std::size_t begin, std::size_t end) {
+    std::string text;
+    // The rows were checked to fit when the table was read.
+    const std::size_t length = fields_[field].length;
+    const std::uint8_t* value = bytes_.data() + headerLength_ + begin * rowLength_ + fields_[field].offset;
+    for (std::size_t row = begin; row < end; ++row, value += rowLength_) {
+      // Only a stated exponent goes beyond a double: a quick look for its
+      // letter (e, E, d or D) first, as every row is looked at.
+      if (!mayHoldExponent(value, length) || isDeleted(row)) continue;
+      text.clear();
+      if (readNumber(text, asText(Bytes(value, length))) == NumberReading::Unheld) ++counts[range];
+    }
+  });
+  std::uint64_t count = 0;
+  for (std::uint64_t n : counts) count += n;
+  if (count == 0) return {};
+  return "field " + fields_[field].name + ": " + std::to_string(count) +
+         (count == 1 ? " value is a number" : " values are numbers") +
+         " too large or too small for a double; " +
+         (count == 1 ? "it is" : "they are") + " read as null";
+}
+
 TableEncoding chooseEncoding(const AttributeTable& table, std::optional<std::string_view> option,
                              std::optional<std::string_view> cpgText,
                              std::vector<std::string>& warnings) {
@@ -264,6 +326,8 @@ TableEncoding chooseEncoding(const AttributeTable& table, std::optional<std::str
     return TableEncoding{*codePage, "-encoding"};
   }
   if (cpgText) {
+    // Some writers put a UTF-8 byte order mark before the name.
+    if (cpgText->starts_with("\xEF\xBB\xBF")) cpgText->remove_prefix(3);
     auto codePage = text::codePageFromName(*cpgText);
     if (codePage && usable(*codePage)) return TableEncoding{*codePage, "the .cpg file"};
     warnings.push_back("the .cpg file names an encoding this program does not convert (\"" +

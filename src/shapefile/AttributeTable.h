@@ -99,6 +99,11 @@ class AttributeTable {
   bool appendValue(std::string& out, std::uint64_t row, std::size_t field) const;
   // A number field's value; none when null or not a number field.
   std::optional<double> number(std::uint64_t row, std::size_t field) const;
+  // The line that tells of a number field's values a double cannot hold,
+  // read as null; none when it has none, or when it was asked for before:
+  // a field used twice is told of once. Asked while a conversion is
+  // prepared, from one thread; the rows are looked at on `threads`.
+  std::optional<std::string> unheldNumbersNote(std::size_t field, unsigned threads = 1) const;
 
  private:
   AttributeTable() = default;
@@ -118,6 +123,7 @@ class AttributeTable {
   const text::SingleBytePage* page_ = nullptr;
   struct SharedConverter;  // the converter and the lock on it
   std::unique_ptr<SharedConverter> converter_;
+  mutable std::vector<std::size_t> unheldTold_;
 };
 
 // The encoding of a table, in this order: the encoding option, the .cpg

@@ -1,6 +1,8 @@
 #include "shapefile/TableValues.h"
 
+#include <charconv>
 #include <cstddef>
+#include <system_error>
 
 #include "text/Ascii.h"
 
@@ -15,13 +17,21 @@ constexpr std::string_view kPadding = " \0\t"sv;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The Gregorian calendar's days in a month, also before it was adopted.
+int daysInMonth(int year, int month) {
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
 // Longer plain forms than this are written with an exponent, so that a
 // stated exponent cannot make a value of thousands of zeros.
 constexpr std::int64_t kMaxPlainDigits = 40;
 
 }  // namespace
 
-bool appendNumber(std::string& out, std::string_view raw) {
+NumberReading readNumber(std::string& out, std::string_view raw) {
+  const std::size_t start = out.size();
   std::string_view text = text::trimBlanks(raw, kPadding);
   std::size_t i = 0;
   bool negative = false;
@@ -37,7 +47,7 @@ bool appendNumber(std::string& out, std::string_view raw) {
     while (i < text.size() && isDigit(text[i])) ++i;
     fracDigits = text.substr(fracStart, i - fracStart);
   }
-  if (intDigits.empty() && fracDigits.empty()) return false;
+  if (intDigits.empty() && fracDigits.empty()) return NumberReading::Null;
   std::int64_t exponent = 0;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
     ++i;
@@ -48,10 +58,10 @@ bool appendNumber(std::string& out, std::string_view raw) {
       if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
       ++i;
     }
-    if (i == expStart) return false;
+    if (i == expStart) return NumberReading::Null;
     if (negativeExponent) exponent = -exponent;
   }
-  if (i != text.size()) return false;
+  if (i != text.size()) return NumberReading::Null;
 
   // Leading zeros of the integer part and trailing zeros of the fraction
   // carry nothing.
@@ -67,7 +77,7 @@ bool appendNumber(std::string& out, std::string_view raw) {
   std::size_t digitCount = intDigits.size() + fracDigits.size();
   if (digitCount == 0) {
     out.push_back('0');
-    return true;
+    return NumberReading::Value;
   }
   if (exponent == 0 && point <= kMaxPlainDigits && point >= -kMaxPlainDigits) {
     // The digits stand where the text has them, and no zero is left to
@@ -81,7 +91,7 @@ bool appendNumber(std::string& out, std::string_view raw) {
       if (!fracDigits.empty()) out.push_back('.');
     }
     out.append(fracDigits);
-    return true;
+    return NumberReading::Value;
   }
   auto digit = [&](std::size_t k) {
     return k < intDigits.size() ? intDigits[k] : fracDigits[k - intDigits.size()];
@@ -103,6 +113,16 @@ bool appendNumber(std::string& out, std::string_view raw) {
     }
     out.push_back('e');
     out += std::to_string(point - 1);
+    // Beyond the ends of a double's range the value is none, as it is for
+    // the theme, which reads the text as a double.
+    if (point > 300 || point < -300) {
+      double value = 0;
+      const auto [end, error] = std::from_chars(out.data() + start, out.data() + out.size(), value);
+      if (error != std::errc{} || end != out.data() + out.size()) {
+        out.resize(start);
+        return NumberReading::Unheld;
+      }
+    }
   } else if (point <= 0) {
     out += "0.";
     out.append(static_cast<std::size_t>(-point), '0');
@@ -116,7 +136,11 @@ bool appendNumber(std::string& out, std::string_view raw) {
       out.push_back(digit(static_cast<std::size_t>(k)));
     }
   }
-  return true;
+  return NumberReading::Value;
+}
+
+bool appendNumber(std::string& out, std::string_view raw) {
+  return readNumber(out, raw) == NumberReading::Value;
 }
 
 bool appendDate(std::string& out, std::string_view raw) {
@@ -125,9 +149,11 @@ bool appendDate(std::string& out, std::string_view raw) {
   for (char c : text) {
     if (!isDigit(c)) return false;
   }
+  int year = 0;
+  for (char c : text.substr(0, 4)) year = year * 10 + (c - '0');
   int month = (text[4] - '0') * 10 + (text[5] - '0');
   int day = (text[6] - '0') * 10 + (text[7] - '0');
-  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+  if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return false;
   out.append(text.substr(0, 4));
   out.push_back('-');
   out.append(text.substr(4, 2));

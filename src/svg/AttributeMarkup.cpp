@@ -6,6 +6,7 @@
 #include "diag/Failure.h"
 #include "platform/ParallelRanges.h"
 #include "text/Ascii.h"
+#include "theme/ClassRule.h"
 #include "text/Decoding.h"
 #include "text/XmlText.h"
 
@@ -89,7 +90,7 @@ std::string classTokenText(std::string_view text) {
 }
 
 AttributeFields AttributeFields::resolve(const AttributeTable& table, const AttributeOptions& options,
-                                         std::vector<std::string>& warnings) {
+                                         std::vector<std::string>& warnings, bool fillClasses) {
   AttributeFields fields;
   if (!options.idField.empty()) {
     fields.id = namedField(table, "idfield", options.idField);
@@ -145,7 +146,24 @@ AttributeFields AttributeFields::resolve(const AttributeTable& table, const Attr
                     [&](const Class& c) { return c.field == field; })) {
       continue;
     }
-    fields.classes.push_back({field, classTokenText(table.fields()[field].name) + "-"});
+    std::string prefix = classTokenText(table.fields()[field].name) + "-";
+    // "fill-4" of a field FILL would be the theme's class 4 too, which the
+    // stylesheet colours last: the field's tokens take another name.
+    if (fillClasses && prefix == kFillClassPrefix) {
+      // A name no other field named gives.
+      auto taken = [&](const std::string& candidate) {
+        return std::any_of(options.classFields.begin(), options.classFields.end(), [&](const std::string& other) {
+          const std::optional<std::size_t> f = table.findField(other);
+          return f && classTokenText(table.fields()[*f].name) + "-" == candidate;
+        });
+      };
+      for (int n = 2; taken(prefix); ++n) {
+        prefix = classTokenText(table.fields()[field].name) + "_" + std::to_string(n) + "-";
+      }
+      warnings.push_back("-classfield=" + item + ": its class tokens are written " + prefix +
+                         "VALUE, as " + std::string(kFillClassPrefix) + "VALUE names the -fillby classes");
+    }
+    fields.classes.push_back({field, std::move(prefix)});
   }
   return fields;
 }
@@ -265,11 +283,20 @@ void RepeatedIds::settleAcrossLayers(const AttributeTable& table, const Attribut
 
 std::unique_ptr<RecordAttributes> RecordAttributes::prepare(
     Bytes tableBytes, std::optional<std::string_view> cpgText, const AttributeOptions& options,
-    std::vector<std::string>& warnings, unsigned threads) {
+    std::vector<std::string>& warnings, unsigned threads, bool fillClasses) {
   std::optional<std::string_view> option;
   if (options.encoding) option = *options.encoding;
   AttributeTable table = readDecodedTable(tableBytes, option, cpgText, warnings);
-  AttributeFields fields = AttributeFields::resolve(table, options, warnings);
+  AttributeFields fields = AttributeFields::resolve(table, options, warnings, fillClasses);
+  std::vector<std::size_t> used;
+  for (std::optional<std::size_t> field : {fields.id, fields.title}) {
+    if (field) used.push_back(*field);
+  }
+  for (const AttributeFields::Data& d : fields.data) used.push_back(d.field);
+  for (const AttributeFields::Class& c : fields.classes) used.push_back(c.field);
+  for (std::size_t field : used) {
+    if (std::optional<std::string> note = table.unheldNumbersNote(field, threads)) warnings.push_back(std::move(*note));
+  }
   RepeatedIds repeats(table, fields, threads);
   return std::unique_ptr<RecordAttributes>(
       new RecordAttributes{std::move(table), std::move(fields), std::move(repeats)});

@@ -65,9 +65,11 @@ struct AttributeFields {
   std::vector<Class> classes;
 
   // Throws Failure when a field named is not in the table or is of a type
-  // that is not read; the reason lists the table's fields.
+  // that is not read; the reason lists the table's fields. With
+  // `fillClasses` (the theme's fill-N tokens on the elements too) a field
+  // whose tokens would read fill-… is renamed, with a warning.
   static AttributeFields resolve(const AttributeTable& table, const AttributeOptions& options,
-                                 std::vector<std::string>& warnings);
+                                 std::vector<std::string>& warnings, bool fillClasses = false);
 };
 
 // The rows whose id repeats an earlier row's; they give their record no id.
@@ -106,7 +108,7 @@ struct RecordAttributes {
                                                    std::optional<std::string_view> cpgText,
                                                    const AttributeOptions& options,
                                                    std::vector<std::string>& warnings,
-                                                   unsigned threads = 1);
+                                                   unsigned threads = 1, bool fillClasses = false);
 };
 
 // What the markup of a run of records has to say, summed; notes of

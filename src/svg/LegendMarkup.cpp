@@ -42,6 +42,11 @@ std::string legendMarkup(const LegendContent& content, const LegendBox& box, boo
     y += legendTitleHeight(content);
   }
   for (const LegendSwatch& swatch : content.swatches) {
+    if (swatch.token.empty()) {
+      appendText(out, box.x + kLegendLabelOffset, y + kLegendFontSize, swatch.label);
+      y += kLegendRowPitch;
+      continue;
+    }
     out += "<rect x='";
     appendNumber(out, box.x);
     out += "' y='";

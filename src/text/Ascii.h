@@ -54,4 +54,25 @@ inline std::string quoted(std::string_view name) {
   return text;
 }
 
+// Bytes from a file for a message: printable ASCII as it is, a backslash
+// doubled and every other byte as \xHH, so that the bytes can be told from
+// the line.
+inline std::string escapedBytes(std::string_view bytes) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\\') {
+      text += "\\\\";
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      text += c;
+    } else {
+      text += "\\x";
+      text += kDigits[byte >> 4];
+      text += kDigits[byte & 15];
+    }
+  }
+  return text;
+}
+
 }  // namespace quillmap::text

@@ -12,7 +12,8 @@ struct ClassRule {
 };
 
 // "fill-0" … and "fill-nodata".
-inline std::string fillClassToken(int classIndex) { return "fill-" + std::to_string(classIndex); }
+inline constexpr std::string_view kFillClassPrefix = "fill-";
+inline std::string fillClassToken(int classIndex) { return std::string(kFillClassPrefix) + std::to_string(classIndex); }
 inline constexpr std::string_view kNoDataToken = "fill-nodata";
 inline constexpr std::string_view kNoDataColor = "#cccccc";
 

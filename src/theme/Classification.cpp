@@ -170,6 +170,19 @@ std::vector<double> naturalBreaks(std::span<const double> sorted, int classes, u
   return thresholds;
 }
 
+namespace {
+
+// The value `fraction` (= i / k, when given so) of the way from a to b. Two
+// values near the ends of a double's range are further apart than a double
+// holds: each end then takes its share, which never overflows.
+double between(double a, double b, double fraction, double i = 0, double k = 0) {
+  const double span = b - a;
+  if (std::isfinite(span)) return k != 0 ? a + span * i / k : a + fraction * span;
+  return a * (1 - fraction) + b * fraction;
+}
+
+}  // namespace
+
 NumberClasses computeClasses(std::vector<double> values, BreakMethod method, int classes) {
   std::erase_if(values, [](double v) { return !std::isfinite(v); });
   std::sort(values.begin(), values.end());
@@ -194,14 +207,14 @@ NumberClasses classesOfSorted(std::span<const double> values, BreakMethod method
         const double fraction = static_cast<double>(num % k) / static_cast<double>(k);
         const double below = values[static_cast<std::size_t>(lo)];
         const double above = values[static_cast<std::size_t>(std::min(lo + 1, n - 1))];
-        candidates.push_back(fraction == 0 ? below : below + fraction * (above - below));
+        candidates.push_back(fraction == 0 ? below : between(below, above, fraction));
       }
       break;
     }
     case BreakMethod::EqualInterval:
       for (std::size_t i = 1; i < k; ++i) {
-        candidates.push_back(minimum + (maximum - minimum) * static_cast<double>(i) /
-                                           static_cast<double>(k));
+        candidates.push_back(between(minimum, maximum, static_cast<double>(i) / static_cast<double>(k),
+                                     static_cast<double>(i), static_cast<double>(k)));
       }
       break;
     case BreakMethod::Natural:

@@ -4,14 +4,18 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quillmap {
 
+// The most rows of swatches a legend shows, the row for those left out included.
+inline constexpr std::size_t kMaxLegendRows = 40;
+
 struct LegendSwatch {
-  std::string token;  // the class token, so a stylesheet colours the swatch as the map
+  std::string token;  // the class token, so a stylesheet colours the swatch as the map; empty: a row of text only
   std::string label;  // UTF-8, escaped when written
 };
 

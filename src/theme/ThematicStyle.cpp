@@ -176,7 +176,9 @@ ThematicStyle ThematicStyle::prepare(const ThemeOptions& options, const Attribut
     if (!fills) {
       warnings.push_back("-fillby: lines are not filled; the option is left aside");
     } else {
-      style.classify(options, *table, findField(*table, "fillby", options.fillBy), warnings);
+      const std::size_t field = findField(*table, "fillby", options.fillBy);
+      if (std::optional<std::string> note = table->unheldNumbersNote(field, threads)) warnings.push_back(std::move(*note));
+      style.classify(options, *table, field, warnings);
     }
   }
   if (!options.radiusField.empty()) {
@@ -187,6 +189,7 @@ ThematicStyle ThematicStyle::prepare(const ThemeOptions& options, const Attribut
       if (table->fields()[field].type != FieldType::Number) {
         throw Failure("-radiusfield=" + options.radiusField + ": not a number field");
       }
+      if (std::optional<std::string> note = table->unheldNumbersNote(field, threads)) warnings.push_back(std::move(*note));
       style.sizeCircles(options, *table, field, warnings);
     }
   }
@@ -258,7 +261,18 @@ void ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
 
   if (options.legend) {
     legend_.title = options.fillBy;
-    for (std::size_t i = 0; i < labels.size(); ++i) legend_.swatches.push_back({tokens_[i], labels[i]});
+    // A legend no taller than a page: past kMaxLegendRows the classes left
+    // are one row of text, without a swatch.
+    std::size_t shown = labels.size();
+    const std::size_t room = kMaxLegendRows - (anyNoData_ ? 2 : 1);
+    if (labels.size() + (anyNoData_ ? 1 : 0) > kMaxLegendRows) {
+      shown = room;
+      warnings.push_back("-legend: -fillby=" + options.fillBy + " has " + std::to_string(labels.size()) +
+                         " classes; the legend shows the first " + std::to_string(shown) + " and a row for the " +
+                         std::to_string(labels.size() - shown) + " more");
+    }
+    for (std::size_t i = 0; i < shown; ++i) legend_.swatches.push_back({tokens_[i], labels[i]});
+    if (shown < labels.size()) legend_.swatches.push_back({"", "and " + std::to_string(labels.size() - shown) + " more"});
     if (anyNoData_) legend_.swatches.push_back({std::string(kNoDataToken), "no data"});
   }
 }

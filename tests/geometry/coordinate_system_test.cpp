@@ -29,7 +29,7 @@ TEST(CoordinateSystemHead, ClassifiesTheOpeningKeyword) {
       {"", K::Other, "", ""},
       {"GEOGCS", K::Other, "GEOGCS", ""},
       {"PROJCS[\"no end", K::Projected, "PROJCS", "no end"},
-      {"PROJCS[\"tab\there\"]", K::Projected, "PROJCS", "tab?here"},
+      {"PROJCS[\"tab\there\"]", K::Projected, "PROJCS", "tab\\x09here"},
   };
   for (const Case& c : cases) {
     CoordinateSystemHead head = readCoordinateSystemHead(c.wkt);

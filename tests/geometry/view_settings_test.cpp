@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "diag/Failure.h"
 #include "geometry/ViewSettings.h"
 
 namespace quillmap {
@@ -103,8 +104,8 @@ TEST(ComputeView, MarginInsideASizeAndAroundAScale) {
       {"stretched", settings(0, 800, 600, 20, true), 0, 800, 600, {20, 20, 780, 580}},
       {"a part pixel is a whole one", settings(2, 0, 0, 0.25), 0, 402, 102, {1, 1, 401, 101}},
       {"a negative margin is none", settings(2, 0, 0, -5), 0, 400, 100, {0, 0, 400, 100}},
-      // The side keeps a pixel for the map: the margin gives way.
-      {"a side smaller than two margins", settings(0, 5, 0, 10), 0, 5, 4, {2, 2, 3, 2}},
+      // The side keeps a pixel for the map: the strokes' margin gives way.
+      {"a side smaller than two margins", ViewSettings(0, 5, 0), 10, 5, 4, {2, 2, 3, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,6 +114,17 @@ TEST(ComputeView, MarginInsideASizeAndAroundAScale) {
     EXPECT_EQ(view.height, c.height);
     EXPECT_EQ(mapped(view, box()), c.map);
   }
+  // A margin asked for that leaves the map no pixel is refused, as an
+  // unusable value.
+  for (const ViewSettings& cramped : {settings(0, 5, 0, 3), settings(0, 800, 600, 300), settings(0, 800, 600, 299.5)}) {
+    try {
+      computeView(box(), cramped);
+      ADD_FAILURE() << cramped.width << " x " << cramped.height << " with a margin of " << *cramped.margin;
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.status(), Failure::kUnusableValueStatus);
+    }
+  }
+  EXPECT_EQ(computeView(box(), settings(0, 5, 0, 2)).width, 5);
   // Without a margin in the settings, the automatic one counts.
   ViewSettings automatic(2, 0, 0);
   EXPECT_EQ(computeView(box(), automatic, 3).width, 406);

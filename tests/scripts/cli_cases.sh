@@ -16,6 +16,8 @@
 #   starts FILE TEXT       FILE begins with TEXT, ends FILE TEXT ends with it
 #   same FILE FILE         the two hold the same bytes
 #   no FILE                there is no FILE
+#   touch FILE [DATE]      makes an empty FILE, dated DATE as touch -d reads
+#                          it ("1 hour ago"), before or after the run
 # Before the first case:
 #   let NAME VALUE         {NAME} stands for VALUE from there on
 #   needs FILE             the table is skipped when FILE is missing
@@ -159,6 +161,11 @@ while IFS= read -r line || [ -n "$line" ]; do
       ;;
     same) cmp -s "$(path "${words[0]}")" "$(path "${words[1]}")" || wrong "${words[0]} differs from ${words[1]}" ;;
     no) [ -e "$(path "${words[0]}")" ] && wrong "${words[0]} is there" ;;
+    touch)
+      file=$(path "${words[0]}")
+      : >"$file"
+      if [ "${#words[@]}" -gt 1 ]; then touch -d "${rest#*[[:blank:]]}" "$file"; fi
+      ;;
     *) echo "FAIL $table: unknown step $step"; exit 1 ;;
   esac
 done <"$table"

@@ -69,14 +69,14 @@ printf '%s' "$previous" >"$out/limit/map.svg"
 failed_cleanly "file size limit" $? "$out/limit.err" \
   "quillmap: cannot write '$out/limit/map.svg': File too large" "$out/limit"
 
-# 5. TERM, INT and HUP while the document is written: the temporary file is
-# removed and the exit status is the signal's. The program is stopped as
-# soon as its temporary file holds a part, then signalled and let go on.
-# (env: a shell starts background jobs with INT ignored.)
-for signal in TERM INT HUP; do
+# 5. TERM, INT, HUP and QUIT while the document is written: the temporary
+# file is removed and the exit status is the signal's. The program is stopped
+# as soon as its temporary file holds a part, then signalled and let go on.
+# (env: a shell starts background jobs with INT ignored; QUIT leaves no core.)
+for signal in TERM INT HUP QUIT; do
   mkdir "$out/$signal"
   printf '%s' "$previous" >"$out/$signal/map.svg"
-  env --default-signal="$signal" "$quillmap" -shp="$out/big" -svg="$out/$signal/map.svg" -threads=1 \
+  (ulimit -c 0; exec env --default-signal="$signal" "$quillmap" -shp="$out/big" -svg="$out/$signal/map.svg" -threads=1) \
     >/dev/null 2>&1 &
   pid=$!
   stop_when_written "$pid" "$out/$signal" ||
@@ -243,5 +243,25 @@ else
   [ "$(cat "$out/memory/map.svg")" = "$previous" ] || fail "out of memory: the target changed"
   only "$out/memory" map.svg
 fi
+
+# 16. Two writers on one output: the first is held with its temporary file
+# part written while the second starts, finishes and, looking for files that
+# runs ended by force left, passes over the first's, which is still held.
+# Both succeed; the target is the document of the one that ends last (the
+# first), whole, and no temporary file is left.
+mkdir "$out/two"
+printf '%s' "$previous" >"$out/two/map.svg"
+"$quillmap" -shp="$out/big" -svg="$out/two/map.svg" -threads=1 >"$out/first.out" 2>&1 &
+pid=$!
+stop_when_written "$pid" "$out/two" || fail "two writers: the first ended before its temporary file had a part"
+sleep 1  # the second starts after the first's temporary was last written
+"$quillmap" -shp="$out/warns" -svg="$out/two/map.svg" >"$out/second.out" 2>&1 ||
+  fail "two writers: the second failed: $(cat "$out/second.out")"
+kill -CONT "$pid"
+wait "$pid" || fail "two writers: the first failed: $(cat "$out/first.out")"
+[ "$(tail -c 10 "$out/two/map.svg")" = "</g></svg>" ] || fail "two writers: no whole document"
+"$quillmap" -shp="$out/big" -svg="$out/two.svg" -threads=1 >/dev/null 2>&1
+cmp -s "$out/two/map.svg" "$out/two.svg" || fail "two writers: the target is not the first's document"
+only "$out/two" map.svg
 
 finish "hostile environment"

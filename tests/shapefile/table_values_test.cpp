@@ -42,6 +42,7 @@ TEST(TableValues, NumbersAreNormalisedWithoutRounding) {
       {"1500e-2", "15"},
       {"1.0D2", "100"},
       {"1e300", "1e300"},
+      {"1.7976931348623157e308", "1.7976931348623157e308"},  // the largest double
       {"-12.5e-100", "-1.25e-99"},
       // Past 40 digits on either side of the point, without an exponent too.
       {"100000000000000000000000000000000000000000000", "1.00000000000000000000000000000000000000000000e44"},
@@ -53,7 +54,9 @@ TEST(TableValues, NumbersAreNormalisedWithoutRounding) {
 
 TEST(TableValues, BlankOverflowAndUnreadableNumbersAreNull) {
   for (const char* raw : {"", "          ", "**********", "*", "abc", "1,5", "1.2.3", "--1", "+",
-                          ".", "1e", "1e+", "12 34", "0x10", "nan", "inf", "\0\0\0"}) {
+                          ".", "1e", "1e+", "12 34", "0x10", "nan", "inf", "\0\0\0",
+                          // Beyond a double: null, as the theme reads them.
+                          "1e400", "-1e400", "1.8e308", "1e-400"}) {
     EXPECT_EQ(number(raw), std::nullopt) << raw;
   }
 }
@@ -62,7 +65,9 @@ TEST(TableValues, DatesAndLogicals) {
   std::string out;
   EXPECT_TRUE(appendDate(out, "19920131"));
   EXPECT_EQ(out, "1992-01-31");
-  for (const char* raw : {"", "        ", "00000000", "1992013", "1992-1-31", "19921331", "1992AB31"}) {
+  for (const char* leap : {"20240229", "20000229"}) EXPECT_TRUE(appendDate(out, leap)) << leap;
+  for (const char* raw : {"", "        ", "00000000", "1992013", "1992-1-31", "19921331", "1992AB31",
+                          "20230229", "19000229", "20240431", "19920100", "19920132"}) {
     std::string none;
     EXPECT_FALSE(appendDate(none, raw)) << raw;
     EXPECT_EQ(none, "");
