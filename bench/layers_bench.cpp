@@ -1,6 +1,7 @@
 // Three shapefiles as the three layers of one map against the same three
 // converted alone, one after the other, each from bytes in memory into a
-// memory writer: what the map takes over the sum is what its layers cost.
+// sink that drops the document: what the map takes over the sum is what its
+// layers cost.
 // The files are make_data.py's 200,000 polylines, 100,000 polygons and 3.5
 // million points (lines, polygons and points, as bench/run_benchmarks.sh
 // --keep leaves them in DIR/data), read from the folder QUILLMAP_BENCH_DATA
@@ -8,11 +9,13 @@
 // three boxes, which here is the polylines' box. Bytes are input bytes.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
 #include "convert/Conversion.h"
 #include "diag/Diagnostics.h"
 #include "diag/Failure.h"
@@ -76,16 +79,17 @@ Conversion conversionOf(const std::vector<const LayerFile*>& files, bool named, 
 
 // Returns false, with the state told why, when the conversion fails.
 bool run(Conversion& conversion, Diagnostics& diagnostics, benchmark::State& state) {
-  MemoryBlockWriter writer;
-  writer.bytes.reserve(conversion.outputSize);  // the string's growth is not the converter's cost
+  // The program streams its output through bounded buffers: a document
+  // kept in memory would add the faults of its fresh pages, more of them for
+  // one large document than for three smaller ones that the heap reuses.
+  NullBlockWriter writer;
   try {
     convertShapefile(conversion.inputs, conversion.request, writer, diagnostics);
   } catch (const Failure& failure) {
     state.SkipWithError(failure.what());
     return false;
   }
-  conversion.outputSize = writer.bytes.size();
-  benchmark::DoNotOptimize(writer.bytes.data());
+  conversion.outputSize = static_cast<std::size_t>(writer.bytes);
   return true;
 }
 
@@ -136,6 +140,49 @@ void BM_LayersOneMap(benchmark::State& state) {
   report(state, files, map);
 }
 BENCHMARK(BM_LayersOneMap)->Apply(layerArgs);
+
+// The two in turn in every iteration, the first of them alternating, so
+// that a machine whose load changes weighs on both alike: the counters are
+// each one's mean and the ratio of the map to the three alone.
+void BM_LayersInTurn(benchmark::State& state) {
+  const std::vector<LayerFile>& files = layerFiles();
+  if (files.empty()) {
+    state.SkipWithError("QUILLMAP_BENCH_DATA names no folder with lines.shp, polygons.shp and points.shp");
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  Diagnostics diagnostics(nullptr);
+  std::vector<Conversion> alone;
+  for (const LayerFile& file : files) alone.push_back(conversionOf({&file}, false, state));
+  std::vector<Conversion> map;
+  map.push_back(conversionOf({&files[0], &files[1], &files[2]}, true, state));
+  Clock::duration aloneTime{};
+  Clock::duration mapTime{};
+  bool mapFirst = false;
+  for (auto _ : state) {
+    for (int turn = 0; turn < 2; ++turn) {
+      const Clock::time_point start = Clock::now();
+      if ((turn == 0) == mapFirst) {
+        if (!run(map[0], diagnostics, state)) return;
+        mapTime += Clock::now() - start;
+      } else {
+        for (Conversion& conversion : alone) {
+          if (!run(conversion, diagnostics, state)) return;
+        }
+        aloneTime += Clock::now() - start;
+      }
+    }
+    mapFirst = !mapFirst;
+  }
+  const auto ms = [&state](Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count() / static_cast<double>(state.iterations());
+  };
+  state.SetBytesProcessed(state.iterations() * 2 * inputBytes(files));
+  state.counters["alone_ms"] = ms(aloneTime);
+  state.counters["map_ms"] = ms(mapTime);
+  state.counters["ratio"] = ms(mapTime) / ms(aloneTime);
+}
+BENCHMARK(BM_LayersInTurn)->Apply(layerArgs);
 
 }  // namespace
 }  // namespace quillmap::bench
