@@ -2,7 +2,7 @@
 // with libFuzzer it is a fuzz target; built without, `main` replays every
 // file of the folders it is given (the seed corpus and the saved crashers).
 //
-// An input is one of two kinds:
+// An input is one of three kinds:
 // - A main file as it stands. Its last byte picks the view settings: bytes
 //   behind the header's file length are never read as records, so the real
 //   files in the corpus stay valid seeds. Bytes between the header's file
@@ -10,14 +10,23 @@
 //   attribute option when there are any.
 // - A bundle: "QMFZ", five little-endian 32-bit lengths, then that many
 //   bytes of each of the options, the index (.shx), the table (.dbf), the
-//   .prj and the stylesheet, in that order, and the main file after them;
-//   "QMF6" and six lengths adds the .cpg after the stylesheet.
+//   .prj and the stylesheet, in that order, and the main file after them.
 //   A length of 0 is no such file. The options are arguments, one a line,
 //   read by the program's own command-line parser after -shp and -svg, so
 //   every option the program has is reached, new ones included; a line
-//   "@NAME" reads the stylesheet's bytes as a recipe.
-
+//   "@NAME" reads the stylesheet's bytes as a recipe. "QMF6" and six
+//   lengths adds the .cpg after the stylesheet.
+// - A bundle of layers: "QMFL", a byte N for 1 + N % 3 layers, then the
+//   lengths of the document's options and the stylesheet and, for each
+//   layer, of its options, index, table, .prj and main file, the last
+//   layer's main file left out: it is the rest of the input. The sections
+//   follow in the same order. The arguments are -svg, the document's
+//   options, then for each layer -layer=layerK, -shp and its options, so a
+//   layer's own options and the defaults before the first are both reached;
+//   a -layer= among the options starts a layer of its own that reads the
+//   last layer's files.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -99,50 +108,95 @@ void chooseAttributes(AttributeOptions& attributes, Bytes table) {
 
 constexpr std::string_view kBundleMagic = "QMFZ";
 constexpr std::string_view kBundleWithCpgMagic = "QMF6";
+constexpr std::string_view kLayersMagic = "QMFL";
 constexpr std::size_t kSections = 5;  // options, .shx, .dbf, .prj, stylesheet
-constexpr std::size_t kCpgSection = 5;  // in a bundle with a .cpg
+constexpr std::size_t kMaxLayerFiles = 3;
 constexpr std::size_t kMaxArguments = 64;
 
-struct Bundle {
-  Bytes sections[kSections + 1];
+// One shapefile of a bundle, with the options of its layer.
+struct LayerFiles {
+  Bytes options;
+  Bytes index;
+  Bytes table;
+  Bytes coordinateSystem;
   Bytes mainFile;
+  Bytes codePage;  // the .cpg
 };
 
-std::string_view magicOf(const std::uint8_t* data) {
-  return std::string_view(reinterpret_cast<const char*>(data), kBundleMagic.size());
-}
+struct Bundle {
+  // Whether the layers are named (a bundle of layers) or the one file is
+  // the map's single unnamed layer.
+  bool named = false;
+  Bytes options;
+  Bytes stylesheet;
+  std::vector<LayerFiles> layers;
+};
 
-std::size_t sectionCount(const std::uint8_t* data) {
-  return magicOf(data) == kBundleWithCpgMagic ? kSections + 1 : kSections;
-}
-
-// The sections of a bundle, each cut to what the input holds.
-Bundle readBundle(const std::uint8_t* data, std::size_t size) {
-  Bundle bundle;
-  const std::size_t count = sectionCount(data);
-  std::size_t at = kBundleMagic.size() + 4 * count;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t* p = data + kBundleMagic.size() + 4 * i;
+// Sections one after the other, each cut to what the input holds.
+class SectionReader {
+ public:
+  SectionReader(const std::uint8_t* data, std::size_t size, std::size_t lengths, std::size_t at)
+      : data_(data), size_(size), length_(data + at), at_(at + 4 * lengths) {}
+  Bytes next() {
+    const std::uint8_t* p = length_;
+    length_ += 4;
     const std::size_t length = std::size_t{p[0]} | std::size_t{p[1]} << 8 |
                                std::size_t{p[2]} << 16 | std::size_t{p[3]} << 24;
-    const std::size_t taken = std::min(length, size - at);
-    bundle.sections[i] = Bytes(data + at, taken);
-    at += taken;
+    const std::size_t taken = std::min(length, size_ - at_);
+    const Bytes section(data_ + at_, taken);
+    at_ += taken;
+    return section;
   }
-  bundle.mainFile = Bytes(data + at, size - at);
+  Bytes rest() const { return Bytes(data_ + at_, size_ - at_); }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  const std::uint8_t* length_;
+  std::size_t at_;
+};
+
+bool hasMagic(const std::uint8_t* data, std::size_t size, std::string_view magic, std::size_t header) {
+  return size >= header && std::string_view(reinterpret_cast<const char*>(data), magic.size()) == magic;
+}
+
+// The bundle the input is, or nothing for a plain main file.
+std::optional<Bundle> readBundle(const std::uint8_t* data, std::size_t size) {
+  Bundle bundle;
+  const bool withCpg = hasMagic(data, size, kBundleWithCpgMagic, kBundleWithCpgMagic.size() + 4 * (kSections + 1));
+  if (withCpg || hasMagic(data, size, kBundleMagic, kBundleMagic.size() + 4 * kSections)) {
+    SectionReader read(data, size, withCpg ? kSections + 1 : kSections, kBundleMagic.size());
+    bundle.options = read.next();
+    LayerFiles& files = bundle.layers.emplace_back();
+    files.index = read.next();
+    files.table = read.next();
+    files.coordinateSystem = read.next();
+    bundle.stylesheet = read.next();
+    if (withCpg) files.codePage = read.next();
+    files.mainFile = read.rest();
+    return bundle;
+  }
+  if (size <= kLayersMagic.size()) return std::nullopt;
+  const std::size_t count = 1 + data[kLayersMagic.size()] % kMaxLayerFiles;
+  const std::size_t lengths = 2 + kSections * count - 1;
+  if (!hasMagic(data, size, kLayersMagic, kLayersMagic.size() + 1 + 4 * lengths)) return std::nullopt;
+  SectionReader read(data, size, lengths, kLayersMagic.size() + 1);
+  bundle.named = true;
+  bundle.options = read.next();
+  bundle.stylesheet = read.next();
+  for (std::size_t k = 0; k < count; ++k) {
+    LayerFiles& files = bundle.layers.emplace_back();
+    files.options = read.next();
+    files.index = read.next();
+    files.table = read.next();
+    files.coordinateSystem = read.next();
+    files.mainFile = k + 1 < count ? read.next() : read.rest();
+  }
   return bundle;
 }
 
-bool isBundle(const std::uint8_t* data, std::size_t size) {
-  return size >= kBundleMagic.size() &&
-         (magicOf(data) == kBundleMagic || magicOf(data) == kBundleWithCpgMagic) &&
-         size >= kBundleMagic.size() + 4 * sectionCount(data);
-}
-
-// The request the command line makes of the options section; false when the
-// parser refuses it (which it must do with a reason) or asks for the usage.
-bool requestFrom(Bytes options, Bytes recipe, ConversionRequest& request) {
-  std::vector<std::string> arguments{"quillmap", "-shp=fuzz.shp", "-svg=fuzz.svg"};
+// The lines of `options` as arguments, up to kMaxArguments in all.
+void addArguments(Bytes options, std::vector<std::string>& arguments) {
   std::string line;
   for (std::uint8_t byte : options) {
     if (byte == '\n') {
@@ -153,11 +207,29 @@ bool requestFrom(Bytes options, Bytes recipe, ConversionRequest& request) {
     }
   }
   if (!line.empty() && arguments.size() < kMaxArguments) arguments.push_back(line);
+}
+
+// The request the command line makes of the bundle's options; false when
+// the parser refuses it (which it must do with a reason) or asks for the
+// usage.
+bool requestFrom(const Bundle& bundle, ConversionRequest& request) {
+  std::vector<std::string> arguments{"quillmap"};
+  if (!bundle.named) arguments.push_back("-shp=fuzz.shp");
+  arguments.push_back("-svg=fuzz.svg");
+  addArguments(bundle.options, arguments);
+  if (bundle.named) {
+    for (std::size_t k = 0; k < bundle.layers.size(); ++k) {
+      const std::string name = "layer" + std::to_string(k + 1);
+      arguments.push_back("-layer=" + name);
+      arguments.push_back("-shp=" + name + ".shp");
+      addArguments(bundle.layers[k].options, arguments);
+    }
+  }
   std::vector<const char*> argv;
   for (const std::string& a : arguments) argv.push_back(a.c_str());
   // Every recipe an "@" line names is the stylesheet's bytes, a file of
   // its own for each name.
-  const std::string recipeText(reinterpret_cast<const char*>(recipe.data()), recipe.size());
+  const std::string recipeText(reinterpret_cast<const char*>(bundle.stylesheet.data()), bundle.stylesheet.size());
   const std::vector<Argument> given = commandLineArguments(static_cast<int>(argv.size()), argv.data());
   ArgumentList list = expandArgumentFiles(given, [&](const std::string& path) {
     RecipeFile file;
@@ -180,23 +252,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Diagnostics diagnostics(nullptr);
   ConversionRequest request;
   ConversionInputs inputs;
-  std::optional<SpanIndexSource> index;
+  std::array<std::optional<SpanIndexSource>, kMaxLayerFiles> indexes;
+  // What the document may hold besides the input's bytes read once: the
+  // tables' markup, and each layer whose files an earlier one read again.
+  std::size_t allowance = 0;
   // The converter's own grammar knows the documents of the view and the
   // attribute options; the bundles' options reach beyond it.
-  const bool plain = !isBundle(data, size);
+  const std::optional<Bundle> bundle = readBundle(data, size);
+  const bool plain = !bundle;
   if (!plain) {
-    const Bundle bundle = readBundle(data, size);
-    if (!requestFrom(bundle.sections[0], bundle.sections[4], request)) return 0;
-    if (!bundle.sections[1].empty()) inputs.layer().index = &index.emplace(bundle.sections[1]);
-    inputs.layer().table = bundle.sections[2];
-    if (!bundle.sections[3].empty()) inputs.layer().coordinateSystem = bundle.sections[3];
-    inputs.stylesheet = std::string_view(reinterpret_cast<const char*>(bundle.sections[4].data()),
-                                         bundle.sections[4].size());
-    if (!bundle.sections[kCpgSection].empty()) {
-      inputs.layer().tableCodePage = std::string_view(reinterpret_cast<const char*>(bundle.sections[kCpgSection].data()),
-                                              bundle.sections[kCpgSection].size());
+    if (!requestFrom(*bundle, request)) return 0;
+    inputs.layers.clear();
+    for (std::size_t k = 0; k < request.layers.size(); ++k) {
+      const std::size_t from = std::min(k, bundle->layers.size() - 1);
+      const LayerFiles& files = bundle->layers[from];
+      LayerInputs& layer = inputs.layers.emplace_back();
+      if (!files.index.empty()) {
+        layer.index = indexes[from] ? &*indexes[from] : &indexes[from].emplace(files.index);
+      }
+      layer.table = files.table;
+      if (!files.codePage.empty()) {
+        layer.tableCodePage = std::string_view(reinterpret_cast<const char*>(files.codePage.data()), files.codePage.size());
+      }
+      if (!files.coordinateSystem.empty()) layer.coordinateSystem = files.coordinateSystem;
+      layer.mainFile = files.mainFile;
+      // A layer's group and its legend come in a small frame too.
+      allowance += 128 * files.table.size() + (k == 0 ? 0 : 65536);
+      if (from < k) allowance += 4 * files.mainFile.size();
     }
-    inputs.layer().mainFile = bundle.mainFile;
+    inputs.stylesheet = std::string_view(reinterpret_cast<const char*>(bundle->stylesheet.data()),
+                                         bundle->stylesheet.size());
   } else {
     request.layer().input.derivePaths("fuzz.shp");
     request.outputPath = "fuzz.svg";
@@ -204,6 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     inputs.layer().mainFile = Bytes(data, size);
     inputs.layer().table = tableOf(data, size);
     if (!inputs.layer().table.empty()) chooseAttributes(request.layer().attributes, inputs.layer().table);
+    allowance = 128 * inputs.layer().table.size();
   }
   MemoryBlockWriter writer;
   // The program's own failures end a conversion with a reason; anything
@@ -239,7 +325,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const std::optional<GraticuleSteps>& steps = request.map.frame.graticule) {
     frame = static_cast<std::size_t>(360 / steps->meridians + 180 / steps->parallels + 2) * 721 * 24;
   }
-  if (document.size() > 4 * size + 65536 + 128 * inputs.layer().table.size() + frame) {
+  if (document.size() > 4 * size + 65536 + allowance + frame) {
     broken("the document is out of proportion to the input");
   }
   return 0;
