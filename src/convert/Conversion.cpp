@@ -967,6 +967,8 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
     AttributeNotes notes;
     const RenderSettings settings{view, map, grid, layer.theme ? &*layer.theme : nullptr, layer.attributes.get()};
     drawLayer(in, layer, settings, sink, told[k], report, notes);
+    // The walk lets go in steps; its last pages go before the next layer's.
+    if (layered && in.mainFileMapped) platform::releaseReadPages(in.mainFile.data(), in.mainFile.size());
     const LegendBox* box = layer.theme ? &column.boxes[legend++] : nullptr;
     if (layered) {
       if (box && !layer.legend.empty()) document.writeMarkup(legendMarkup(layer.legend, *box, true));
