@@ -694,11 +694,10 @@ Box unionOf(const std::vector<Box>& boxes) {
 
 // Throws Failure when a projection is asked of a layer whose coordinates
 // are not degrees.
-void checkDegrees(const LayerInputs& inputs, const LayerRequest& request) {
+void checkDegrees(const LayerInputs& inputs, const LayerRequest& request, const char* advice) {
   // Degrees or nothing: reprojecting projected data takes a datum library.
   const std::string& shp = request.input.shpPath;
   const Box header = boundingBox(inputs.mainFile);
-  const char* advice = "; -proj needs longitude and latitude in degrees";
   if (inputs.coordinateSystem) {
     const Bytes prj = *inputs.coordinateSystem;
     const CoordinateSystemHead head = readCoordinateSystemHead(
@@ -737,10 +736,23 @@ MapSettings resolveMapSettings(const ConversionInputs& inputs, const ConversionR
   const MapRequest& asked = request.map;
   MapSettings settings;
   settings.clip = asked.bbox;
-  if (asked.projection.kind == ProjectionKind::None) return settings;
+  if (asked.projection.kind == ProjectionKind::None) {
+    // Meridians and parallels drawn over other units would be a false frame.
+    if (asked.frame.drawsSphere() || asked.frame.graticule) {
+      for (std::size_t k = 0; k < inputs.layers.size(); ++k) {
+        told[k].naming([&] {
+          checkDegrees(inputs.layers[k], request.layers[k],
+                       "; -graticule and -sphere need longitude and latitude in degrees");
+        });
+      }
+    }
+    return settings;
+  }
   std::vector<Box> headers;
   for (std::size_t k = 0; k < inputs.layers.size(); ++k) {
-    told[k].naming([&] { checkDegrees(inputs.layers[k], request.layers[k]); });
+    told[k].naming([&] {
+      checkDegrees(inputs.layers[k], request.layers[k], "; -proj needs longitude and latitude in degrees");
+    });
     headers.push_back(boundingBox(inputs.layers[k].mainFile));
   }
   // The defaults fit what is shown: the zoom box, or the data's box.

@@ -105,9 +105,11 @@ void ShapeConverter::mapLayer(const LayerRequest& layer, LayerFiles& files, Laye
       inputs.tableCodePage = files.codePageText;
     }
   }
-  // The .prj is read only when a projection needs it, or layers are told
-  // apart by it; a missing one is none.
-  const bool projected = request_.map.projection.kind != ProjectionKind::None;
+  // The .prj is read only when degrees are needed (a projection, or a frame
+  // of meridians and parallels) or layers are told apart by it; a missing
+  // one is none.
+  const MapRequest& map = request_.map;
+  const bool projected = map.projection.kind != ProjectionKind::None || map.frame.drawsSphere() || map.frame.graticule;
   if (projected || request_.layered()) {
     const std::string& prjPath = layer.input.prjPath;
     try {
