@@ -13,6 +13,7 @@
 #include "app/KnownOptions.h"
 #include "app/OptionTable.h"
 #include "diag/Failure.h"
+#include "filter/WhereExpression.h"
 #include "platform/Platform.h"
 #include "text/Ascii.h"
 #include "text/DecimalText.h"
@@ -54,6 +55,8 @@ class OptionReader {
   LayerRequest& layer() { return layer_; }
   // The option being read, as the program names it.
   std::string_view name() const { return name_; }
+  // What the reason begins with, before the option's own text.
+  const std::string& context() const { return context_; }
   bool given(const char* name) const { return options_.lookup(name) != nullptr; }
 
   void warn(std::string text) { line_.warnings.push_back(context_ + text); }
@@ -223,6 +226,19 @@ void readSingleField(OptionReader& reader, const std::string& text) {
   if (!items.empty()) reader.layer().attributes.*Field = items[0];
 }
 
+// An expression that does not parse is refused here, with a caret under the
+// place on the line after the reason; its fields are checked against the
+// table in the conversion.
+void readWhere(OptionReader& reader, const std::string& text) {
+  try {
+    WhereExpression::parse(text);
+  } catch (const ExpressionError& error) {
+    reader.fail(whereErrorLines(text, error, std::string_view("quillmap: ").size() + reader.context().size()));
+    return;
+  }
+  reader.layer().where = text;
+}
+
 // Read where the layers are told apart.
 void readLayerName(OptionReader&, const std::string&) {}
 
@@ -318,6 +334,10 @@ constexpr KnownOption kOptions[] = {
     {"encoding",
      "\t-encoding=xxx 'xxx' means the table's text encoding, default is what the files say.", Fields,
      into<&Layer::attributes, &AttributeOptions::encoding>},
+    {"where",
+     "\t-where=EXPR draws only the records EXPR is true of, as ogr2ogr -where: POP > 1000 AND\n"
+     "\t  NAME LIKE 'S%', IN (...), BETWEEN ... AND ..., IS NULL; default is every record.",
+     Fields, readWhere},
     {"threads", "\t-threads=n 'n' means threads to convert on, default is the processors there are.", Threads,
      readThreads, false, Doc},
     {"stretch", "\t-stretch=1 stretches the map to both the width and the height, default is 0.", Layout,

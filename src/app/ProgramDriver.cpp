@@ -49,7 +49,9 @@ std::string recordsLine(const ConversionStats& stats) {
                    std::to_string(stats.damaged) + " passed over as damaged" +
                    // Only a zoom box or a projection leaves records out.
                    (stats.outside > 0 ? ", " + std::to_string(stats.outside) + " outside the map"
-                                      : std::string());
+                                      : std::string()) +
+                   (stats.filtered > 0 ? ", " + std::to_string(stats.filtered) + " left out by -where"
+                                       : std::string());
 }
 
 // The records of each layer, then the output.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/RecordBatches.h"
+#include "convert/RecordFilter.h"
 #include "diag/Failure.h"
 #include "diag/WarningLog.h"
 #include "geometry/CoordinateSystem.h"
@@ -60,6 +61,7 @@ std::string noneDrawn(const ConversionStats& stats) {
   add(stats.notDrawable, "not drawable (multipatch)");
   add(stats.damaged, "passed over as damaged");
   add(stats.outside, "outside the map");
+  add(stats.filtered, "left out by -where");
   return "none of the " + counted(stats.recordsRead, stats.recordsRead == 1 ? "record" : "records") +
          " is drawn: " + why;
 }
@@ -232,7 +234,7 @@ void surveyRecord(const ShapeRecord& record, MapGeometry& geometry, std::vector<
 // own, kept in `own`.
 void prepareTheme(const LayerInputs& inputs, const LayerRequest& request, bool stylesheet, std::int32_t shapeType,
                   const RecordAttributes* attributes, unsigned threads, std::optional<AttributeTable>& own,
-                  std::optional<ThematicStyle>& theme, WarningSink& diagnostics) {
+                  std::optional<ThematicStyle>& theme, WarningSink& diagnostics, const RowSelection* selection) {
   const ThemeOptions& options = request.theme;
   if (!options.wanted() && !stylesheet) return;
   std::vector<std::string> warnings;
@@ -254,7 +256,7 @@ void prepareTheme(const LayerInputs& inputs, const LayerRequest& request, bool s
   // With attribute options every record keeps its element, a circle of no
   // size included.
   try {
-    theme = ThematicStyle::prepare(options, table, shapeType, attributes != nullptr, warnings, threads);
+    theme = ThematicStyle::prepare(options, table, shapeType, attributes != nullptr, warnings, threads, selection);
   } catch (const Failure&) {
     tell();
     throw;
@@ -436,8 +438,8 @@ class Trail {
 class RecordSource {
  public:
   // The records in file order.
-  RecordSource(const LayerInputs& inputs, unsigned threads)
-      : inputs_(inputs), plan_(planBatches(threads, inputs.mainFile.size())) {}
+  RecordSource(const LayerInputs& inputs, unsigned threads, const RowSelection* selection = nullptr)
+      : inputs_(inputs), plan_(planBatches(threads, inputs.mainFile.size())), selection_(selection) {}
   // The records of `order`, which the theme's pre-pass gave.
   RecordSource(const LayerInputs& inputs, unsigned threads, const DrawingOrder& order,
                const ThematicStyle& theme)
@@ -452,6 +454,7 @@ class RecordSource {
       Result result;
       WarningLog warnings;
       std::uint64_t passedOver = 0;
+      std::uint64_t filteredOut = 0;
     };
     struct Kept {
       explicit Kept(Stage& stage) : worker(stage, warnings) {}
@@ -471,7 +474,7 @@ class RecordSource {
           Result& result = batch.result;
           kept.warnings.begin(context.holdsTurn() ? trail.warnings : nullptr);
           worker.begin(context, result);
-          batch.passedOver = forEachRecord(context, trail, kept.warnings,
+          batch.passedOver = forEachRecord(context, trail, kept.warnings, batch.filteredOut,
                                            [&worker, &result](const ShapeRecord& record) { worker.add(record, result); });
           worker.end(result);
           batch.warnings.swap(kept.warnings.kept);
@@ -480,16 +483,19 @@ class RecordSource {
           stage.merge(batch.result);
           if (trail.warnings) batch.warnings.replay(*trail.warnings);
           if (trail.report) trail.report->counts.passedOver(batch.passedOver);
+          if (trail.report) trail.report->counts.filteredOut(batch.filteredOut);
           if (!order_ && range.end != UINT64_MAX) trail.passed(range.end);
         });
   }
 
  private:
   // Calls add(record) for each record of the batch and returns how many
-  // records the walk stepped over. A batch that is the writer's tells the
-  // trail of each record as it goes.
+  // records the walk stepped over; those the filter leaves out are counted
+  // in `filtered`. A batch that is the writer's tells the trail of each
+  // record as it goes.
   template <class Add>
-  std::uint64_t forEachRecord(BatchContext& context, Trail& trail, WarningSink& warnings, Add&& add) const {
+  std::uint64_t forEachRecord(BatchContext& context, Trail& trail, WarningSink& warnings, std::uint64_t& filtered,
+                              Add&& add) const {
     if (order_) {
       const std::size_t first = static_cast<std::size_t>(context.batch().index) * kRecordsPerDrawingBatch;
       const std::size_t last = std::min(first + kRecordsPerDrawingBatch, order_->size());
@@ -503,7 +509,11 @@ class RecordSource {
     BatchWalker walker(inputs_.mainFile, trail.warnings ? warnings : quiet, inputs_.index, context.batch());
     ShapeRecord record;
     while (walker.next(record) && !context.stopped()) {
-      add(record);
+      if (selection_ && !selection_->keeps(record.number - 1)) {
+        ++filtered;
+      } else {
+        add(record);
+      }
       if (context.holdsTurn()) trail.passed(record.offset);
     }
     return walker.recordsPassedOver();
@@ -513,6 +523,7 @@ class RecordSource {
   BatchPlan plan_;
   const DrawingOrder* order_ = nullptr;
   const ThematicStyle* theme_ = nullptr;
+  const RowSelection* selection_ = nullptr;
 };
 
 // The survey: the bounds of the projected records, batches surveyed apart
@@ -762,28 +773,37 @@ MapSettings resolveMapSettings(const ConversionInputs& inputs, const ConversionR
 }
 
 // The bounds of a layer's projected records, from a pass over them.
-Box surveyLayer(const LayerInputs& inputs, const ConversionRequest& request, const MapSettings& map) {
+Box surveyLayer(const LayerInputs& inputs, const ConversionRequest& request, const MapSettings& map,
+                const RowSelection* selection) {
   Box bounds = Box::none();
   PageReleaser pages(inputs.mainFile, inputs.mainFileMapped);  // memory stays flat here too
   SurveyStage survey(map, bounds);
   Trail trail(nullptr, nullptr, &pages);
-  RecordSource(inputs, threadsFor(request.run.threads, inputs.mainFile.size())).run(survey, trail);
+  RecordSource(inputs, threadsFor(request.run.threads, inputs.mainFile.size()), selection).run(survey, trail);
   if (bounds.empty()) bounds = projectedBoxBounds(boundingBox(inputs.mainFile), map.projection);
   return bounds;
 }
 
-// The world bounds the view frames: the headers' boxes; the zoom box; or,
-// with a projection, the bounds of the projected records.
-Box surveyBounds(const ConversionInputs& inputs, const ConversionRequest& request, const MapSettings& map) {
+// The world bounds the view frames: the headers' boxes (of a filtered
+// layer, the bounds of the records it keeps); the zoom box; or, with a
+// projection, the bounds of the projected records.
+Box surveyBounds(const ConversionInputs& inputs, const ConversionRequest& request, const MapSettings& map,
+                 const std::vector<std::optional<RowSelection>>& selections) {
   std::vector<Box> boxes;
+  auto selection = [&](std::size_t k) { return selections[k] ? &*selections[k] : nullptr; };
   if (!request.map.bbox && map.projection.kind() == ProjectionKind::None) {
-    for (const LayerInputs& layer : inputs.layers) boxes.push_back(boundingBox(layer.mainFile));
+    for (std::size_t k = 0; k < inputs.layers.size(); ++k) {
+      const LayerInputs& layer = inputs.layers[k];
+      boxes.push_back(selections[k] ? surveyLayer(layer, request, map, selection(k)) : boundingBox(layer.mainFile));
+    }
     return unionOf(boxes);
   }
   // Nothing on the map frames the zero box.
   auto framed = [](const Box& b) { return b.empty() ? Box{} : b; };
   if (request.map.bbox) return framed(projectedBoxBounds(*request.map.bbox, map.projection));
-  for (const LayerInputs& layer : inputs.layers) boxes.push_back(surveyLayer(layer, request, map));
+  for (std::size_t k = 0; k < inputs.layers.size(); ++k) {
+    boxes.push_back(surveyLayer(inputs.layers[k], request, map, selection(k)));
+  }
   return framed(unionOf(boxes));
 }
 
@@ -821,6 +841,8 @@ struct PreparedLayer {
   std::unique_ptr<RecordAttributes> attributes;
   std::optional<AttributeTable> themeTable;
   std::optional<ThematicStyle> theme;
+  // The records -where keeps; none for all.
+  const RowSelection* selection = nullptr;
   // The theme's legend, titled by the layer's name in a document of layers.
   LegendContent legend;
 };
@@ -845,7 +867,7 @@ void prepareLayer(const LayerInputs& inputs, const LayerRequest& request, const 
     tell();
   }
   prepareTheme(inputs, request, stylesheet, fileShapeType(inputs.mainFile), layer.attributes.get(), layer.threads,
-               layer.themeTable, layer.theme, told);
+               layer.themeTable, layer.theme, told, layer.selection);
   if (layer.theme) {
     layer.legend = layer.theme->legend();
     if (!request.name.empty() && !layer.legend.empty()) {
@@ -858,7 +880,6 @@ void prepareLayer(const LayerInputs& inputs, const LayerRequest& request, const 
 void drawLayer(const LayerInputs& inputs, const PreparedLayer& layer, const RenderSettings& settings,
                BlockWriter& sink, WarningSink& told, WalkReport& report, AttributeNotes& notes) {
   DrawStage draw(settings, sink, notes, report.counts);
-  const RecordSource records(inputs, layer.threads);
   const ThematicStyle* theme = settings.theme;
   if (theme && theme->drawingOrder()) {
     // Proportional circles, largest first: a walk gathers the records,
@@ -867,14 +888,14 @@ void drawLayer(const LayerInputs& inputs, const PreparedLayer& layer, const Rend
     GatheredRecords gathered;
     GatherStage gather(gathered, theme->drawingOrder()->size());
     Trail walk(&told, &report, nullptr);
-    records.run(gather, walk);
+    RecordSource(inputs, layer.threads, layer.selection).run(gather, walk);
     const DrawingOrder order(std::move(gathered), *theme->drawingOrder(), layer.threads);
     Trail drawing(&told, &report, nullptr);
     RecordSource(inputs, layer.threads, order, *theme).run(draw, drawing);
   } else {
     PageReleaser pages(inputs.mainFile, inputs.mainFileMapped);
     Trail walk(&told, &report, &pages);
-    records.run(draw, walk);
+    RecordSource(inputs, layer.threads, layer.selection).run(draw, walk);
   }
 }
 
@@ -898,11 +919,18 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
     totalBytes += inputs.layers[k].mainFile.size();
   }
   const MapSettings map = resolveMapSettings(inputs, request, told);
+  std::vector<std::optional<RowSelection>> selections(layerCount);
+  for (std::size_t k = 0; k < layerCount; ++k) {
+    told[k].naming([&] {
+      selections[k] = selectRecords(inputs.layers[k], request.layers[k],
+                                    threadsFor(request.run.threads, inputs.layers[k].mainFile.size()), told[k]);
+    });
+  }
   const FrameRequest& frame = request.map.frame;
   FrameBuilder frameBuilder(map);
   PartList sphere;
   if (frame.drawsSphere()) frameBuilder.sphere(sphere);
-  const Box bounds = framedBounds(surveyBounds(inputs, request, map), map, sphere);
+  const Box bounds = framedBounds(surveyBounds(inputs, request, map, selections), map, sphere);
   // The largest that any layer's strokes and circles need.
   double margin = frame.drawsSphere() ? pathMargin(kSphereStrokeWidth) : 0;
   margin = std::max(margin, marginFor(inputs.layers[0].mainFile, request.layers[0]));
@@ -917,6 +945,7 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
 
   std::vector<PreparedLayer> prepared(layerCount);
   for (std::size_t k = 0; k < layerCount; ++k) {
+    if (selections[k]) prepared[k].selection = &*selections[k];
     told[k].naming([&] {
       prepareLayer(inputs.layers[k], request.layers[k], request, !request.document.cssFile.empty(), told[k],
                    prepared[k]);

@@ -50,6 +50,11 @@ struct LayerRequest {
   ThemeOptions theme;
   // The ids, classes, data-* attributes and titles taken from the table.
   AttributeOptions attributes;
+  // -where: the records drawn, in the grammar of OGR's attribute filters;
+  // empty for all.
+  std::string where;
+
+  bool readsTable() const { return attributes.wanted() || theme.needsTable() || !where.empty(); }
 };
 
 struct ConversionRequest {

@@ -16,6 +16,7 @@ struct ConversionStats {
   std::uint64_t notDrawable = 0;  // multipatch
   std::uint64_t damaged = 0;      // passed over with a warning
   std::uint64_t outside = 0;      // left out by the map's zoom box or projection
+  std::uint64_t filtered = 0;     // left out by -where
   std::uint64_t outputBytes = 0;
 
   void count(RenderOutcome outcome) {
@@ -36,6 +37,12 @@ struct ConversionStats {
     damaged += records;
   }
 
+  // Records a walk stepped over because the filter leaves them out.
+  void filteredOut(std::uint64_t records) {
+    recordsRead += records;
+    filtered += records;
+  }
+
   ConversionStats& operator+=(const ConversionStats& other) {
     recordsRead += other.recordsRead;
     drawn += other.drawn;
@@ -44,6 +51,7 @@ struct ConversionStats {
     notDrawable += other.notDrawable;
     damaged += other.damaged;
     outside += other.outside;
+    filtered += other.filtered;
     outputBytes += other.outputBytes;
     return *this;
   }

@@ -84,7 +84,7 @@ void ShapeConverter::mapLayer(const LayerRequest& layer, LayerFiles& files, Laye
   mapWhole(files.input, shpPath);
   if (!files.input.isOpen()) throw Failure(quoted(shpPath) + " is empty, not a shapefile");
   // The table is opened only for the options that read it.
-  if (layer.attributes.wanted() || layer.theme.needsTable()) {
+  if (layer.readsTable()) {
     mapWhole(files.table, layer.input.dbfPath, "the attribute table ");
     inputs.table = files.table.bytes();
     // A .cpg file is optional: one that is missing or cannot be read says

@@ -39,12 +39,18 @@ struct Tally {
   }
 };
 
-// A number field's finite value for each row, NaN for none; read in ranges
-// on several threads, as numbers need no code-page converter.
-platform::FilledVector<double> readNumbers(const AttributeTable& table, std::size_t field, unsigned threads) {
+// A number field's finite value for each row, NaN for none and for a row
+// the filter leaves out; read in ranges on several threads, as numbers need
+// no code-page converter.
+platform::FilledVector<double> readNumbers(const AttributeTable& table, std::size_t field, unsigned threads,
+                                           const RowSelection* selection) {
   platform::FilledVector<double> values(static_cast<std::size_t>(table.rowCount()));
   platform::forEachRange(threads, values.size(), platform::kRowsPerThread, [&](std::size_t, std::size_t begin, std::size_t end) {
     for (std::size_t row = begin; row < end; ++row) {
+      if (selection && !selection->keeps(row)) {
+        values[row] = std::numeric_limits<double>::quiet_NaN();
+        continue;
+      }
       std::optional<double> value = table.number(row, field);
       values[row] = value && std::isfinite(*value) ? *value : std::numeric_limits<double>::quiet_NaN();
     }
@@ -132,8 +138,10 @@ std::string_view ThematicStyle::ColorColumn::at(std::uint64_t row) const {
 
 ThematicStyle ThematicStyle::prepare(const ThemeOptions& options, const AttributeTable* table,
                                      std::int32_t shapeType, bool keepEmptyCircles,
-                                     std::vector<std::string>& warnings, unsigned threads) {
+                                     std::vector<std::string>& warnings, unsigned threads,
+                                     const RowSelection* selection) {
   ThematicStyle style;
+  style.selection_ = selection;
   style.threads_ = std::max(threads, 1u);
   style.keepEmpty_ = keepEmptyCircles;
   options.check();
@@ -194,6 +202,7 @@ ThematicStyle ThematicStyle::prepare(const ThemeOptions& options, const Attribut
     }
   }
   if (!options.legend) style.legend_ = {};
+  style.selection_ = nullptr;
   return style;
 }
 
@@ -224,7 +233,7 @@ void ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
     std::string value;
     for (std::uint64_t row = 0; row < table.rowCount(); ++row) {
       value.clear();
-      if (table.appendValue(value, row, field)) {
+      if (kept(row) && table.appendValue(value, row, field)) {
         const int index = categories.add(value);
         if (index > INT16_MAX) {
           throw Failure("-fillby=" + options.fillBy + ": more than 32767 distinct values");
@@ -235,7 +244,9 @@ void ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
     classCount = categories.classCount();
     labels = categories.values();
   }
-  anyNoData_ = std::find(classOfRow_.begin(), classOfRow_.end(), kNoData) != classOfRow_.end();
+  for (std::size_t row = 0; row < classOfRow_.size() && !anyNoData_; ++row) {
+    anyNoData_ = classOfRow_[row] == kNoData && kept(row);
+  }
 
   if (handColors) {
     colors_ = *handColors;
@@ -280,7 +291,7 @@ void ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
 int ThematicStyle::classifyNumbers(const ThemeOptions& options, const AttributeTable& table, std::size_t field,
                                    int asked, std::vector<std::string>& labels,
                                    std::vector<std::string>& warnings) {
-  const platform::FilledVector<double> rowValue = readNumbers(table, field, threads_);
+  const platform::FilledVector<double> rowValue = readNumbers(table, field, threads_, selection_);
   std::vector<double> values;
   values.reserve(rowValue.size());
   for (double value : rowValue) {
@@ -317,12 +328,13 @@ int ThematicStyle::classifyNumbers(const ThemeOptions& options, const AttributeT
 void ThematicStyle::sizeCircles(const ThemeOptions& options, const AttributeTable& table, std::size_t field,
                                 std::vector<std::string>& warnings) {
   const double maxRadius = options.radiusMax.value_or(kDefaultMaxRadius);
-  platform::FilledVector<double> values = readNumbers(table, field, threads_);
+  platform::FilledVector<double> values = readNumbers(table, field, threads_, selection_);
   double largest = 0;
   double smallest = INFINITY;
   Tally none;
   for (std::size_t row = 0; row < values.size(); ++row) {
     const double value = values[row];
+    if (!kept(row)) continue;
     if (value > 0) {
       largest = std::max(largest, value);
       smallest = std::min(smallest, value);

@@ -13,6 +13,7 @@
 
 #include "platform/ParallelRanges.h"
 #include "shapefile/AttributeTable.h"
+#include "shapefile/RowSelection.h"
 #include "theme/ClassRule.h"
 #include "theme/Classification.h"
 #include "theme/ElementTheme.h"
@@ -58,10 +59,12 @@ class ThematicStyle {
   // `warnings`. `shapeType` is the main file's; lines take no fill.
   // `keepEmptyCircles`: an attribute option asks for one element per
   // record. The passes over the table run on up to `threads` threads; the
-  // style is the same for any number.
+  // style is the same for any number. Rows that `selection` leaves out are
+  // not classified, sized or counted.
   static ThematicStyle prepare(const ThemeOptions& options, const AttributeTable* table,
                                std::int32_t shapeType, bool keepEmptyCircles,
-                               std::vector<std::string>& warnings, unsigned threads = 1);
+                               std::vector<std::string>& warnings, unsigned threads = 1,
+                               const RowSelection* selection = nullptr);
 
   // The additions to the element of the record at `position` (0 for the
   // first record in the file).
@@ -90,6 +93,7 @@ class ThematicStyle {
   };
 
   ThematicStyle() = default;
+  bool kept(std::uint64_t row) const { return selection_ == nullptr || selection_->keeps(row); }
   void classify(const ThemeOptions& options, const AttributeTable& table, std::size_t field,
                 std::vector<std::string>& warnings);
   // Classes of a number field into at most `asked` (unless the breaks are
@@ -111,6 +115,7 @@ class ThematicStyle {
   std::vector<std::uint32_t> drawOrder_;
   LegendContent legend_;
   unsigned threads_ = 1;
+  const RowSelection* selection_ = nullptr;  // while prepared
 };
 
 }  // namespace quillmap

@@ -17,9 +17,10 @@ declare -A allowed=(
   [geometry]="text diag platform algo coords"
   [shapefile]="text diag platform coords"
   [theme]="text diag platform algo coords shapefile"
+  [filter]="text diag platform algo coords shapefile"
   [svg]="text diag platform algo coords geometry shapefile theme"
-  [convert]="text diag platform algo coords geometry shapefile theme svg"
-  [app]="text diag platform algo coords geometry shapefile theme svg convert"
+  [convert]="text diag platform algo coords geometry shapefile theme svg filter"
+  [app]="text diag platform algo coords geometry shapefile theme svg convert filter"
 )
 
 # check ROOT: prints every include against the direction; fails on any.

@@ -1,0 +1,45 @@
+#include "convert/RecordFilter.h"
+
+#include <string>
+#include <vector>
+
+#include "diag/Failure.h"
+#include "filter/WhereExpression.h"
+#include "shapefile/AttributeTable.h"
+#include "text/Ascii.h"
+
+namespace quillmap {
+
+std::optional<RowSelection> selectRecords(const LayerInputs& inputs, const LayerRequest& request, unsigned threads,
+                                          WarningSink& told) {
+  if (request.where.empty()) return std::nullopt;
+  std::optional<WhereExpression> expression;
+  try {
+    expression = WhereExpression::parse(request.where);
+  } catch (const ExpressionError& error) {
+    throw Failure("-where=" + request.where + ": " + error.what(), error.status());
+  }
+  if (inputs.table.empty()) throw Failure("-where needs the attribute table (.dbf), which is missing");
+  std::vector<std::string> warnings;
+  std::optional<std::string_view> encoding;
+  if (request.attributes.encoding) encoding = *request.attributes.encoding;
+  const bool tells = !request.attributes.wanted() && !request.theme.needsTable();
+  auto tell = [&] {
+    if (!tells) return;
+    for (const std::string& line : warnings) {
+      told.warn(WarningKind::Table, text::quoted(request.input.dbfPath) + ": " + line);
+    }
+  };
+  std::optional<AttributeTable> table;
+  try {
+    table = readDecodedTable(inputs.table, encoding, inputs.tableCodePage, warnings);
+  } catch (const Failure& failure) {
+    tell();
+    throw Failure(text::quoted(request.input.dbfPath) + ": " + failure.what());
+  }
+  tell();
+  expression->bind(*table);
+  return expression->select(*table, threads);
+}
+
+}  // namespace quillmap
