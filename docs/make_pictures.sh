@@ -11,6 +11,8 @@ data=tests/data/real
   -fillby=BIR74 -breaks=natural -legend=1 -strokecolor=#ffffff -strokewidth=0.5
 "$quillmap" -shp=$data/conv_sf_test3_towns/conv_sf_test3_towns -svg="$tmp/symbols.svg" -width=360 \
   -radiusfield=Peoples -radiusmax=18 -fillcolor=#3182bd -strokecolor=#ffffff -strokewidth=0.5 -legend=1
+"$quillmap" -shp=examples/world/world -svg="$tmp/africa.svg" -width=420 -where="continent = 'Africa'" \
+  -proj=lambert -fillby=lifeExp -legend=1 -strokecolor=#ffffff -strokewidth=0.5
 # The quick start's map of two layers, from its recipe.
 sed "s#^-svg=.*#-svg=$tmp/world-cities.svg#" examples/world-cities.txt >examples/.pictures.txt
 "$quillmap" @examples/.pictures.txt
@@ -21,7 +23,7 @@ world=$data/spdata_world/spdata_world
   -strokewidth=0.5 -precision=1 -sphere=1 -graticule=15
 "$quillmap" -shp=$world -svg="$tmp/world-globe.svg" -proj=orthographic:lon0=10,lat0=40 -width=500 \
   -fillcolor=#dfe8cf -strokewidth=0.5 -precision=1 -sphere=1 -graticule=15
-for name in choropleth symbols world-cities world-equalearth world-globe; do
+for name in choropleth symbols world-cities world-equalearth world-globe africa; do
   rsvg-convert -b white "$tmp/$name.svg" -o "$tmp/$name.png"
   # 64 colours are plenty for flat fills and keep the files small.
   /usr/bin/python3 -c 'import sys; from PIL import Image

@@ -230,6 +230,11 @@ void readSingleField(OptionReader& reader, const std::string& text) {
 // place on the line after the reason; its fields are checked against the
 // table in the conversion.
 void readWhere(OptionReader& reader, const std::string& text) {
+  // An empty one keeps every record: a layer's way out of a default.
+  if (text::trimBlanks(text).empty()) {
+    reader.layer().where.clear();
+    return;
+  }
   try {
     WhereExpression::parse(text);
   } catch (const ExpressionError& error) {
