@@ -474,6 +474,7 @@ class RecordSource {
           Result& result = batch.result;
           kept.warnings.begin(context.holdsTurn() ? trail.warnings : nullptr);
           worker.begin(context, result);
+          batch.filteredOut = 0;  // a batch's slot is used again
           batch.passedOver = forEachRecord(context, trail, kept.warnings, batch.filteredOut,
                                            [&worker, &result](const ShapeRecord& record) { worker.add(record, result); });
           worker.end(result);
