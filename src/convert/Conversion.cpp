@@ -536,15 +536,26 @@ class SurveyStage {
 
   class Worker {
    public:
-    Worker(const SurveyStage& stage, WarningSink&) : geometry_(stage.map_) {}
+    Worker(const SurveyStage& stage, WarningSink&)
+        : geometry_(stage.map_), recordBoxes_(!stage.map_.clip && stage.map_.projection.kind() == ProjectionKind::None) {}
     void begin(BatchContext&, RangeBounds& range) { range = {}; }
     void add(const ShapeRecord& record, RangeBounds& range) {
+      // In the input's own coordinates a record's box is its bounds, as
+      // the header's box is the file's.
+      if (recordBoxes_) {
+        if (const std::optional<Box> b = box(record)) {
+          range.extend({b->xMin, b->yMin});
+          range.extend({b->xMax, b->yMax});
+          return;
+        }
+      }
       surveyRecord(record, geometry_, points_, parts_, range);
     }
     void end(RangeBounds&) {}
 
    private:
     MapGeometry geometry_;
+    bool recordBoxes_;
     std::vector<Point> points_;
     PartList parts_;
   };
@@ -795,7 +806,8 @@ Box surveyBounds(const ConversionInputs& inputs, const ConversionRequest& reques
   if (!request.map.bbox && map.projection.kind() == ProjectionKind::None) {
     for (std::size_t k = 0; k < inputs.layers.size(); ++k) {
       const LayerInputs& layer = inputs.layers[k];
-      boxes.push_back(selections[k] ? surveyLayer(layer, request, map, selection(k)) : boundingBox(layer.mainFile));
+      const bool all = !selections[k] || (selections[k]->keepsEveryRow && selections[k]->keepsPastRows);
+      boxes.push_back(all ? boundingBox(layer.mainFile) : surveyLayer(layer, request, map, selection(k)));
     }
     return unionOf(boxes);
   }

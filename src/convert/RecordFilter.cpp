@@ -10,6 +10,29 @@
 
 namespace quillmap {
 
+namespace {
+
+bool asciiNames(const WhereExpression& expression) {
+  for (const std::string& name : expression.fieldNames()) {
+    for (char c : name) {
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+  }
+  return true;
+}
+
+// Whether a field the expression names is a text field (or none, which the
+// decoded table then reports).
+bool readsText(const WhereExpression& expression, const AttributeTable& table) {
+  for (const std::string& name : expression.fieldNames()) {
+    const std::optional<std::size_t> field = table.findField(name);
+    if (!field || table.fields()[*field].type == FieldType::Text) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<RowSelection> selectRecords(const LayerInputs& inputs, const LayerRequest& request, unsigned threads,
                                           WarningSink& told) {
   if (request.where.empty()) return std::nullopt;
@@ -32,6 +55,18 @@ std::optional<RowSelection> selectRecords(const LayerInputs& inputs, const Layer
   };
   std::optional<AttributeTable> table;
   try {
+    // Numbers, dates and logicals read the same in any encoding: the text
+    // is scanned for its encoding only when a text field is compared, or a
+    // name is not ASCII.
+    if (!encoding && asciiNames(*expression)) {
+      table = AttributeTable::read(inputs.table);
+      if (!readsText(*expression, *table)) {
+        warnings = table->warnings();
+        tell();
+        expression->bind(*table);
+        return expression->select(*table, threads);
+      }
+    }
     table = readDecodedTable(inputs.table, encoding, inputs.tableCodePage, warnings);
   } catch (const Failure& failure) {
     tell();

@@ -1,5 +1,6 @@
 #include "filter/WhereExpression.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -551,6 +552,8 @@ RowSelection WhereExpression::select(const AttributeTable& table, unsigned threa
   });
   std::vector<std::string> scratch(slots_);
   selection.keepsPastRows = evaluate(table, table.rowCount(), scratch) == Truth::True;
+  selection.keepsEveryRow =
+      std::find(selection.rows.begin(), selection.rows.end(), std::uint8_t{0}) == selection.rows.end();
   return selection;
 }
 

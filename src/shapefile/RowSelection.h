@@ -10,6 +10,7 @@ namespace quillmap {
 struct RowSelection {
   std::vector<std::uint8_t> rows;  // 1 for a row kept
   bool keepsPastRows = false;
+  bool keepsEveryRow = false;
 
   bool keeps(std::uint64_t row) const {
     return row < rows.size() ? rows[static_cast<std::size_t>(row)] != 0 : keepsPastRows;
