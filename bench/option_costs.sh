@@ -52,6 +52,7 @@ row lines 800 -idfield=id '-datafields=*'
 # -where: one that keeps every record (the filter's own cost) and one that
 # keeps a fifth of them (the view then fits the survey of what is kept).
 row lines 800 "-where=value > -1e9 AND kind <> 'none'"
+row lines 800 "-where=value > -1e9"
 row lines 800 "-where=kind = 'road'"
 row lines 4000 -idfield=id '-datafields=*'
 row polygons 800 -fillby=value

@@ -806,7 +806,9 @@ Box surveyBounds(const ConversionInputs& inputs, const ConversionRequest& reques
   if (!request.map.bbox && map.projection.kind() == ProjectionKind::None) {
     for (std::size_t k = 0; k < inputs.layers.size(); ++k) {
       const LayerInputs& layer = inputs.layers[k];
-      const bool all = !selections[k] || (selections[k]->keepsEveryRow && selections[k]->keepsPastRows);
+      // Records past the table's rows, which a table cut short leaves,
+      // do not make the walk worth it.
+      const bool all = !selections[k] || selections[k]->keepsEveryRow;
       boxes.push_back(all ? boundingBox(layer.mainFile) : surveyLayer(layer, request, map, selection(k)));
     }
     return unionOf(boxes);
