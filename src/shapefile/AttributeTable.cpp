@@ -2,16 +2,22 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 #include "diag/Failure.h"
 #include "platform/ParallelRanges.h"
+#include "shapefile/CsvTable.h"
 #include "shapefile/TableValues.h"
 #include "text/Ascii.h"
 #include "text/Decoding.h"
+#include "text/NearestName.h"
 
 namespace quillmap {
+
+inline constexpr std::uint32_t kNoJoinedRow = UINT32_MAX;
 
 namespace {
 
@@ -185,6 +191,7 @@ bool AttributeTable::setEncoding(std::uint32_t codePage) {
 
 void AttributeTable::decodeNames() {
   for (std::size_t i = 0; i < fields_.size(); ++i) {
+    if (fields_[i].joined >= 0) continue;  // UTF-8 already
     fields_[i].name.clear();
     const std::string& raw = rawNames_[i];
     appendText(fields_[i].name, reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size());
@@ -212,7 +219,7 @@ bool AttributeTable::isDeleted(std::uint64_t row) const {
 }
 
 Bytes AttributeTable::rawValue(std::uint64_t row, std::size_t field) const {
-  if (row >= rows_ || field >= fields_.size()) return {};
+  if (row >= rows_ || field >= fields_.size() || fields_[field].joined >= 0) return {};
   const TableField& f = fields_[field];
   // The row and its fields were checked to fit when the table was read.
   return bytes_.subspan(static_cast<std::size_t>(headerLength_ + row * rowLength_ + f.offset),
@@ -221,6 +228,16 @@ Bytes AttributeTable::rawValue(std::uint64_t row, std::size_t field) const {
 
 bool AttributeTable::appendValue(std::string& out, std::uint64_t row, std::size_t field) const {
   if (isDeleted(row) || field >= fields_.size()) return false;
+  if (fields_[field].joined >= 0) {
+    const std::uint32_t csvRow = joinedRow_[static_cast<std::size_t>(row)];
+    if (csvRow == kNoJoinedRow) return false;
+    const std::optional<std::string_view> value =
+        joined_->value(csvRow, static_cast<std::size_t>(fields_[field].joined));
+    if (!value) return false;
+    if (fields_[field].type == FieldType::Number) return appendNumber(out, *value);
+    out += *value;
+    return true;
+  }
   Bytes raw = rawValue(row, field);
   switch (fields_[field].type) {
     case FieldType::Text: {
@@ -280,6 +297,27 @@ bool mayHoldExponent(const std::uint8_t* bytes, std::size_t length) {
   return i < length && test(bytes + length - sizeof(std::uint64_t));
 }
 
+// A number column's value: wholly a number, without a leading zero (so
+// that "007" stays text).
+bool readsAsNumber(std::string_view text) {
+  std::string_view digits = text;
+  if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+  if (digits.size() > 1 && digits[0] == '0' && digits[1] != '.') return false;
+  if (digits.empty() || digits[0] == '+' || digits[0] == '-') return false;
+  double value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return error == std::errc{} && end == digits.data() + digits.size() && std::isfinite(value);
+}
+
+constexpr std::size_t kListedKeys = 3;
+
+std::string keyList(const std::vector<std::string>& keys, std::uint64_t count) {
+  std::string list;
+  for (const std::string& key : keys) list += (list.empty() ? "\"" : ", \"") + key + "\"";
+  if (count > keys.size()) list += ", ...";
+  return list;
+}
+
 }  // namespace
 
 std::optional<std::string> AttributeTable::unheldNumbersNote(std::size_t field, unsigned threads) const {
@@ -308,6 +346,101 @@ std::optional<std::string> AttributeTable::unheldNumbersNote(std::size_t field, 
          (count == 1 ? " value is a number" : " values are numbers") +
          " too large or too small for a double; " +
          (count == 1 ? "it is" : "they are") + " read as null";
+}
+
+JoinCounts AttributeTable::join(const CsvTable& csv, std::string_view keyField, std::string_view keyColumn,
+                                std::vector<std::string>& warnings) {
+  const FieldLookup key = readableField(keyField);
+  if (!key.field) {
+    std::vector<std::string_view> names;
+    for (const TableField& f : fields_) names.push_back(f.name);
+    const std::string_view nearest = nearestName(keyField, names);
+    throw Failure("-joinkey: the table has no field \"" + std::string(keyField) + "\"" +
+                  (nearest.empty() ? "; its fields are " + fieldList() : "; did you mean \"" + std::string(nearest) + "\"?"));
+  }
+  const std::optional<std::size_t> column = csv.findColumn(keyColumn);
+  if (!column) {
+    std::vector<std::string_view> names(csv.columns().begin(), csv.columns().end());
+    const std::string_view nearest = nearestName(keyColumn, names);
+    std::string list;
+    for (const std::string& name : csv.columns()) list += (list.empty() ? "" : ", ") + name;
+    throw Failure("-join: the header has no column \"" + std::string(keyColumn) + "\"" +
+                  (nearest.empty() ? "; its columns are " + list : "; did you mean \"" + std::string(nearest) + "\"?"));
+  }
+  // The first row of each key.
+  std::unordered_map<std::string_view, std::uint32_t> rowOfKey;
+  rowOfKey.reserve(csv.rowCount());
+  std::uint64_t repeats = 0;
+  std::vector<std::string> repeated;
+  for (std::size_t r = 0; r < csv.rowCount(); ++r) {
+    const std::optional<std::string_view> k = csv.value(r, *column);
+    if (!k) continue;
+    if (!rowOfKey.emplace(*k, static_cast<std::uint32_t>(r)).second) {
+      if (repeats++ < kListedKeys) repeated.emplace_back(*k);
+    }
+  }
+  if (repeats > 0) {
+    warnings.push_back(std::to_string(repeats) + (repeats == 1 ? " row repeats a key" : " rows repeat a key") +
+                       " of an earlier row (" + keyList(repeated, repeats) + "); the first row of each key is joined");
+  }
+  JoinCounts counts;
+  joinedRow_.assign(static_cast<std::size_t>(rows_), kNoJoinedRow);
+  std::vector<char> used(csv.rowCount(), 0);
+  std::vector<std::string> unmatchedKeys;
+  std::string text;
+  for (std::uint64_t row = 0; row < rows_; ++row) {
+    text.clear();
+    const bool has = appendValue(text, row, *key.field);
+    const auto found = has ? rowOfKey.find(text) : rowOfKey.end();
+    if (found == rowOfKey.end()) {
+      ++counts.unmatched;
+      if (has && unmatchedKeys.size() < kListedKeys) unmatchedKeys.push_back(text);
+      continue;
+    }
+    ++counts.matched;
+    joinedRow_[static_cast<std::size_t>(row)] = found->second;
+    used[found->second] = 1;
+  }
+  std::vector<std::string> unusedKeys;
+  for (std::size_t r = 0; r < csv.rowCount(); ++r) {
+    if (used[r]) continue;
+    ++counts.unusedRows;
+    const std::optional<std::string_view> k = csv.value(r, *column);
+    if (k && unusedKeys.size() < kListedKeys) unusedKeys.emplace_back(*k);
+  }
+  if (counts.matched * 2 < rows_) {
+    warnings.push_back("-joinkey: " + std::to_string(counts.matched) + " of " + std::to_string(rows_) +
+                       " records have a row; keys of the table without one: " + keyList(unmatchedKeys, counts.unmatched) +
+                       "; of the CSV without a record: " + keyList(unusedKeys, counts.unusedRows));
+  }
+  // The columns, after the table's fields; one of a field's name replaces it.
+  std::vector<std::string> replaced;
+  for (std::size_t c = 0; c < csv.columns().size(); ++c) {
+    if (c == *column || csv.columns()[c].empty()) continue;
+    bool numbers = true;
+    for (std::size_t r = 0; r < csv.rowCount() && numbers; ++r) {
+      if (const std::optional<std::string_view> v = csv.value(r, c)) numbers = readsAsNumber(*v);
+    }
+    if (const std::optional<std::size_t> own = findField(csv.columns()[c]); own && fields_[*own].joined < 0) {
+      replaced.push_back(fields_[*own].name);
+      fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(*own));
+      rawNames_.erase(rawNames_.begin() + static_cast<std::ptrdiff_t>(*own));
+    }
+    TableField field;
+    field.name = csv.columns()[c];
+    field.typeCode = numbers ? 'N' : 'C';
+    field.type = numbers ? FieldType::Number : FieldType::Text;
+    field.joined = static_cast<std::int32_t>(c);
+    fields_.push_back(field);
+    rawNames_.push_back(field.name);
+  }
+  if (!replaced.empty()) {
+    std::string names;
+    for (const std::string& name : replaced) names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    warnings.push_back("-join: the columns " + names + " replace the table's fields of that name");
+  }
+  joined_ = &csv;
+  return counts;
 }
 
 TableEncoding chooseEncoding(const AttributeTable& table, std::optional<std::string_view> option,

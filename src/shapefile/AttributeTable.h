@@ -36,6 +36,18 @@ struct TableField {
   std::uint32_t offset = 0;  // from the row's start, after the deletion flag
   std::uint32_t length = 0;
   std::uint8_t decimals = 0;
+  // The column of a joined CSV file it comes from, or -1 for the table's own.
+  std::int32_t joined = -1;
+};
+
+class CsvTable;
+
+// What a join found: table rows with a CSV row, without one, and CSV rows
+// that no table row took.
+struct JoinCounts {
+  std::uint64_t matched = 0;
+  std::uint64_t unmatched = 0;
+  std::uint64_t unusedRows = 0;
 };
 
 // A field that an option names: `field` when its values are read, else
@@ -105,6 +117,18 @@ class AttributeTable {
   // prepared, from one thread; the rows are looked at on `threads`.
   std::optional<std::string> unheldNumbersNote(std::size_t field, unsigned threads = 1) const;
 
+  // Joins the CSV's columns to the rows, after the table's own fields: the
+  // row whose field `keyField` has the normalised text of column
+  // `keyColumn` takes that CSV row's values (of a key that repeats, the
+  // first row's), the others nulls. A column is a number field when every
+  // value reads wholly as a number without a leading zero, else text. A
+  // column named as a field of the table (other than the key column)
+  // replaces it. Throws Failure for a key field or column there is none of,
+  // with the nearest name; warnings go to `warnings`. `csv` must outlive
+  // the table.
+  JoinCounts join(const CsvTable& csv, std::string_view keyField, std::string_view keyColumn,
+                  std::vector<std::string>& warnings);
+
  private:
   AttributeTable() = default;
   void appendText(std::string& out, const std::uint8_t* bytes, std::size_t count) const;
@@ -124,6 +148,8 @@ class AttributeTable {
   struct SharedConverter;  // the converter and the lock on it
   std::unique_ptr<SharedConverter> converter_;
   mutable std::vector<std::size_t> unheldTold_;
+  const CsvTable* joined_ = nullptr;
+  std::vector<std::uint32_t> joinedRow_;  // per row: its CSV row, or kNoJoinedRow
 };
 
 // The encoding of a table, in this order: the encoding option, the .cpg
