@@ -244,6 +244,15 @@ void readWhere(OptionReader& reader, const std::string& text) {
   reader.layer().where = text;
 }
 
+// "FIELD[:COLUMN]": the column is the field's name unless given.
+void readJoinKey(OptionReader& reader, const std::string& text) {
+  const std::size_t colon = text.find(':');
+  LayerRequest& layer = reader.layer();
+  layer.joinField = std::string(text::trimBlanks(std::string_view(text).substr(0, colon)));
+  layer.joinColumn = colon == std::string::npos ? std::string() : std::string(text::trimBlanks(std::string_view(text).substr(colon + 1)));
+  if (layer.joinField.empty()) reader.fail("-joinkey=" + text + " names no field: -joinkey=FIELD[:COLUMN]");
+}
+
 // Read where the layers are told apart.
 void readLayerName(OptionReader&, const std::string&) {}
 
@@ -343,6 +352,11 @@ constexpr KnownOption kOptions[] = {
      "\t-where=EXPR draws only the records EXPR is true of, as ogr2ogr -where: POP > 1000 AND\n"
      "\t  NAME LIKE 'S%', IN (...), BETWEEN ... AND ..., IS NULL; default is every record.",
      Fields, readWhere},
+    {"join",
+     "\t-join=FILE.csv -joinkey=FIELD[:COLUMN] joins a CSV file's columns to the table: the rows\n"
+     "\t  whose FIELD equals the column COLUMN (default FIELD) take that row's values.",
+     Fields, into<&Layer::joinPath>, true},
+    {"joinkey", "", Fields, readJoinKey},
     {"threads", "\t-threads=n 'n' means threads to convert on, default is the processors there are.", Threads,
      readThreads, false, Doc},
     {"stretch", "\t-stretch=1 stretches the map to both the width and the height, default is 0.", Layout,

@@ -54,15 +54,26 @@ std::string recordsLine(const ConversionStats& stats) {
                                        : std::string());
 }
 
+// What a layer's -join matched, for a layer with one.
+std::string joinLine(const ConversionStats& stats) {
+  return "-join: " + plural(stats.joinMatched, "record", "records") + " with a row, " +
+         std::to_string(stats.joinUnmatched) + " without, " + plural(stats.joinUnused, "row", "rows") +
+         " no record took";
+}
+
 // The records of each layer, then the output.
 void printSummary(Diagnostics& diagnostics, const ConversionRequest& request, const ConversionStats& stats,
                   const std::vector<ConversionStats>& layers) {
   if (request.layered()) {
     for (std::size_t k = 0; k < layers.size() && k < request.layers.size(); ++k) {
       diagnostics.note("layer '" + request.layers[k].name + "': " + recordsLine(layers[k]));
+      if (!request.layers[k].joinPath.empty()) {
+        diagnostics.note("layer '" + request.layers[k].name + "': " + joinLine(layers[k]));
+      }
     }
   } else {
     diagnostics.note(recordsLine(stats));
+    if (!request.layer().joinPath.empty()) diagnostics.note(joinLine(stats));
   }
   const std::string& outputPath = request.outputPath;
   diagnostics.note("output: " + plural(stats.outputBytes, "byte", "bytes") + " to '" + outputPath +

@@ -234,7 +234,8 @@ void surveyRecord(const ShapeRecord& record, MapGeometry& geometry, std::vector<
 // own, kept in `own`.
 void prepareTheme(const LayerInputs& inputs, const LayerRequest& request, bool stylesheet, std::int32_t shapeType,
                   const RecordAttributes* attributes, unsigned threads, std::optional<AttributeTable>& own,
-                  std::optional<ThematicStyle>& theme, WarningSink& diagnostics, const RowSelection* selection) {
+                  std::optional<ThematicStyle>& theme, WarningSink& diagnostics, const RowSelection* selection,
+                  const TableJoin* join) {
   const ThemeOptions& options = request.theme;
   if (!options.wanted() && !stylesheet) return;
   std::vector<std::string> warnings;
@@ -243,7 +244,7 @@ void prepareTheme(const LayerInputs& inputs, const LayerRequest& request, bool s
     std::optional<std::string_view> encoding;
     if (request.attributes.encoding) encoding = *request.attributes.encoding;
     try {
-      own = readDecodedTable(inputs.table, encoding, inputs.tableCodePage, warnings);
+      own = readDecodedTable(inputs.table, encoding, inputs.tableCodePage, warnings, join);
     } catch (const Failure& failure) {
       throw Failure(quoted(request.input.dbfPath) + ": " + failure.what());
     }
@@ -858,6 +859,8 @@ struct PreparedLayer {
   std::optional<ThematicStyle> theme;
   // The records -where keeps; none for all.
   const RowSelection* selection = nullptr;
+  // The -join every reading of the table applies; none for none.
+  const TableJoin* join = nullptr;
   // The theme's legend, titled by the layer's name in a document of layers.
   LegendContent legend;
 };
@@ -874,7 +877,7 @@ void prepareLayer(const LayerInputs& inputs, const LayerRequest& request, const 
     };
     try {
       layer.attributes = RecordAttributes::prepare(inputs.table, inputs.tableCodePage, request.attributes, warnings,
-                                                   layer.threads, !request.theme.fillBy.empty());
+                                                   layer.threads, !request.theme.fillBy.empty(), layer.join);
     } catch (const Failure& failure) {
       tell();
       throw Failure(quoted(request.input.dbfPath) + ": " + failure.what());
@@ -882,7 +885,7 @@ void prepareLayer(const LayerInputs& inputs, const LayerRequest& request, const 
     tell();
   }
   prepareTheme(inputs, request, stylesheet, fileShapeType(inputs.mainFile), layer.attributes.get(), layer.threads,
-               layer.themeTable, layer.theme, told, layer.selection);
+               layer.themeTable, layer.theme, told, layer.selection, layer.join);
   if (layer.theme) {
     layer.legend = layer.theme->legend();
     if (!request.name.empty() && !layer.legend.empty()) {
@@ -934,11 +937,14 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
     totalBytes += inputs.layers[k].mainFile.size();
   }
   const MapSettings map = resolveMapSettings(inputs, request, told);
+  std::vector<LayerJoin> joins(layerCount);
   std::vector<std::optional<RowSelection>> selections(layerCount);
   for (std::size_t k = 0; k < layerCount; ++k) {
     told[k].naming([&] {
+      prepareJoin(inputs.layers[k], request.layers[k], told[k], joins[k]);
       selections[k] = selectRecords(inputs.layers[k], request.layers[k],
-                                    threadsFor(request.run.threads, inputs.layers[k].mainFile.size()), told[k]);
+                                    threadsFor(request.run.threads, inputs.layers[k].mainFile.size()), told[k],
+                                    joins[k].applied());
     });
   }
   const FrameRequest& frame = request.map.frame;
@@ -961,6 +967,7 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
   std::vector<PreparedLayer> prepared(layerCount);
   for (std::size_t k = 0; k < layerCount; ++k) {
     if (selections[k]) prepared[k].selection = &*selections[k];
+    prepared[k].join = joins[k].applied();
     told[k].naming([&] {
       prepareLayer(inputs.layers[k], request.layers[k], request, !request.document.cssFile.empty(), told[k],
                    prepared[k]);
@@ -1044,6 +1051,9 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
       }
     }
     report.finished();
+    report.counts.joinMatched = joins[k].counts.matched;
+    report.counts.joinUnmatched = joins[k].counts.unmatched;
+    report.counts.joinUnused = joins[k].counts.unusedRows;
     const ConversionStats& counts = report.counts;
     if (counts.recordsRead > 0 && counts.drawn == 0) told[k].warn(WarningKind::NothingDrawn, noneDrawn(counts));
     diagnostics.finish();

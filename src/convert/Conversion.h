@@ -29,6 +29,8 @@ struct LayerInputs {
   // reads it, and the text of its .cpg file, when there is one.
   Bytes table;
   std::optional<std::string_view> tableCodePage;
+  // The -join CSV file, whole; empty for none.
+  Bytes join;
   // The .prj text, when the shapefile has one: a projection needs to know
   // that the coordinates are degrees, and layers are told apart by it.
   std::optional<Bytes> coordinateSystem;

@@ -53,8 +53,15 @@ struct LayerRequest {
   // -where: the records drawn, in the grammar of OGR's attribute filters;
   // empty for all.
   std::string where;
+  // -join: a CSV file whose columns join the table's fields, matched by
+  // -joinkey=FIELD[:COLUMN] (the column of the field's name by default).
+  std::string joinPath;
+  std::string joinField;
+  std::string joinColumn;
 
-  bool readsTable() const { return attributes.wanted() || theme.needsTable() || !where.empty(); }
+  bool readsTable() const {
+    return attributes.wanted() || theme.needsTable() || !where.empty() || !joinPath.empty();
+  }
 };
 
 struct ConversionRequest {

@@ -18,6 +18,10 @@ struct ConversionStats {
   std::uint64_t outside = 0;      // left out by the map's zoom box or projection
   std::uint64_t filtered = 0;     // left out by -where
   std::uint64_t outputBytes = 0;
+  // Of -join: records with a CSV row, records without, rows no record took.
+  std::uint64_t joinMatched = 0;
+  std::uint64_t joinUnmatched = 0;
+  std::uint64_t joinUnused = 0;
 
   void count(RenderOutcome outcome) {
     ++recordsRead;
@@ -53,6 +57,9 @@ struct ConversionStats {
     outside += other.outside;
     filtered += other.filtered;
     outputBytes += other.outputBytes;
+    joinMatched += other.joinMatched;
+    joinUnmatched += other.joinUnmatched;
+    joinUnused += other.joinUnused;
     return *this;
   }
   friend bool operator==(const ConversionStats&, const ConversionStats&) = default;

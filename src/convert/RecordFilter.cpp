@@ -33,8 +33,44 @@ bool readsText(const WhereExpression& expression, const AttributeTable& table) {
 
 }  // namespace
 
+void prepareJoin(const LayerInputs& inputs, const LayerRequest& request, WarningSink& told, LayerJoin& join) {
+  if (request.joinPath.empty()) return;
+  if (request.joinField.empty()) throw Failure("-join needs -joinkey=FIELD[:COLUMN]", 2);
+  const std::string file = text::quoted(request.joinPath);
+  std::vector<std::string> warnings;
+  auto tell = [&] {
+    for (const std::string& line : warnings) told.warn(WarningKind::Table, file + ": " + line);
+    warnings.clear();
+  };
+  try {
+    join.csv = CsvTable::read(inputs.join, warnings);
+  } catch (const Failure& failure) {
+    tell();
+    throw Failure(file + ": " + failure.what());
+  }
+  tell();
+  join.join = {&*join.csv, request.joinField, request.joinColumn.empty() ? request.joinField : request.joinColumn};
+  std::optional<std::string_view> encoding;
+  if (request.attributes.encoding) encoding = *request.attributes.encoding;
+  // The table's own warnings are told by the options that read it.
+  std::vector<std::string> tableWarnings;
+  AttributeTable table = [&] {
+    try {
+      return readDecodedTable(inputs.table, encoding, inputs.tableCodePage, tableWarnings);
+    } catch (const Failure& failure) {
+      throw Failure(text::quoted(request.input.dbfPath) + ": " + failure.what());
+    }
+  }();
+  try {
+    join.counts = table.join(*join.csv, join.join.field, join.join.column, warnings);
+  } catch (const Failure& failure) {
+    throw Failure(file + ": " + failure.what());
+  }
+  tell();
+}
+
 std::optional<RowSelection> selectRecords(const LayerInputs& inputs, const LayerRequest& request, unsigned threads,
-                                          WarningSink& told) {
+                                          WarningSink& told, const TableJoin* join) {
   if (request.where.empty()) return std::nullopt;
   std::optional<WhereExpression> expression;
   try {
@@ -58,7 +94,7 @@ std::optional<RowSelection> selectRecords(const LayerInputs& inputs, const Layer
     // Numbers, dates and logicals read the same in any encoding: the text
     // is scanned for its encoding only when a text field is compared, or a
     // name is not ASCII.
-    if (!encoding && asciiNames(*expression)) {
+    if (!encoding && join == nullptr && asciiNames(*expression)) {
       table = AttributeTable::read(inputs.table);
       if (!readsText(*expression, *table)) {
         warnings = table->warnings();
@@ -67,7 +103,7 @@ std::optional<RowSelection> selectRecords(const LayerInputs& inputs, const Layer
         return expression->select(*table, threads);
       }
     }
-    table = readDecodedTable(inputs.table, encoding, inputs.tableCodePage, warnings);
+    table = readDecodedTable(inputs.table, encoding, inputs.tableCodePage, warnings, join);
   } catch (const Failure& failure) {
     tell();
     throw Failure(text::quoted(request.input.dbfPath) + ": " + failure.what());

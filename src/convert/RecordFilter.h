@@ -8,15 +8,32 @@
 #include "convert/Conversion.h"
 #include "convert/ConversionRequest.h"
 #include "diag/WarningSink.h"
+#include "shapefile/AttributeTable.h"
+#include "shapefile/CsvTable.h"
 #include "shapefile/RowSelection.h"
 
 namespace quillmap {
+
+// A layer's -join: the CSV read once, and what the join found.
+struct LayerJoin {
+  std::optional<CsvTable> csv;
+  TableJoin join;
+  JoinCounts counts;
+  // The join every reading of the table applies; null for none.
+  const TableJoin* applied() const { return csv ? &join : nullptr; }
+};
+
+// Reads the -join file and joins it to the table once, telling its
+// warnings; nothing for a layer without -join. Throws Failure for a file
+// that is no CSV, a key there is none of (status 1) and -join without
+// -joinkey (status 2).
+void prepareJoin(const LayerInputs& inputs, const LayerRequest& request, WarningSink& told, LayerJoin& join);
 
 // None for a layer without -where. Throws Failure of status 2 for an
 // expression that does not parse or names no field of the table, and of
 // status 1 for a table that cannot be read. The table's warnings are told
 // here when no other option reads the table (which then tells them).
 std::optional<RowSelection> selectRecords(const LayerInputs& inputs, const LayerRequest& request, unsigned threads,
-                                          WarningSink& told);
+                                          WarningSink& told, const TableJoin* join = nullptr);
 
 }  // namespace quillmap

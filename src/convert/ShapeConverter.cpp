@@ -48,6 +48,7 @@ struct ShapeConverter::LayerFiles {
   MappedFile codePage;
   std::string codePageText;
   MappedFile prj;
+  MappedFile join;
   FileIndexSource index;
 };
 
@@ -87,6 +88,10 @@ void ShapeConverter::mapLayer(const LayerRequest& layer, LayerFiles& files, Laye
   if (layer.readsTable()) {
     mapWhole(files.table, layer.input.dbfPath, "the attribute table ");
     inputs.table = files.table.bytes();
+    if (!layer.joinPath.empty()) {
+      mapWhole(files.join, layer.joinPath, "the -join file ");
+      inputs.join = files.join.bytes();
+    }
     // A .cpg file is optional: one that is missing or cannot be read says
     // nothing about the encoding.
     try {

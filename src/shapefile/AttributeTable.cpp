@@ -322,6 +322,7 @@ std::string keyList(const std::vector<std::string>& keys, std::uint64_t count) {
 
 std::optional<std::string> AttributeTable::unheldNumbersNote(std::size_t field, unsigned threads) const {
   if (field >= fields_.size() || fields_[field].type != FieldType::Number) return {};
+  if (fields_[field].joined >= 0) return {};  // no bytes of the table's rows
   if (std::find(unheldTold_.begin(), unheldTold_.end(), field) != unheldTold_.end()) return {};
   unheldTold_.push_back(field);
   const auto rows = static_cast<std::size_t>(rows_);
@@ -480,13 +481,17 @@ TableEncoding chooseEncoding(const AttributeTable& table, std::optional<std::str
 
 AttributeTable readDecodedTable(Bytes bytes, std::optional<std::string_view> encodingOption,
                                 std::optional<std::string_view> cpgText,
-                                std::vector<std::string>& warnings) {
+                                std::vector<std::string>& warnings, const TableJoin* join) {
   AttributeTable table = AttributeTable::read(bytes);
   for (const std::string& line : table.warnings()) warnings.push_back(line);
   const TableEncoding encoding = chooseEncoding(table, encodingOption, cpgText, warnings);
   if (!table.setEncoding(encoding.codePage)) {
     throw Failure("the system has no converter for the table's encoding " +
                   text::codePageName(encoding.codePage));
+  }
+  if (join != nullptr && join->csv != nullptr) {
+    std::vector<std::string> told;
+    table.join(*join->csv, join->field, join->column, told);
   }
   return table;
 }

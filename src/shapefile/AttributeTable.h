@@ -161,11 +161,19 @@ TableEncoding chooseEncoding(const AttributeTable& table, std::optional<std::str
                              std::optional<std::string_view> cpgText,
                              std::vector<std::string>& warnings);
 
+// A join each reading of a layer's table applies: the CSV and its key.
+struct TableJoin {
+  const CsvTable* csv = nullptr;
+  std::string field;
+  std::string column;
+};
+
 // Reads the table and decodes it in the encoding chooseEncoding settles on;
 // the table's own warnings join `warnings`, those found before a Failure
-// included.
+// included. With `join`, its columns join the table; the join's warnings
+// are left to whoever joined it first.
 AttributeTable readDecodedTable(Bytes bytes, std::optional<std::string_view> encodingOption,
                                 std::optional<std::string_view> cpgText,
-                                std::vector<std::string>& warnings);
+                                std::vector<std::string>& warnings, const TableJoin* join = nullptr);
 
 }  // namespace quillmap

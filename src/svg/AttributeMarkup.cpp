@@ -283,10 +283,10 @@ void RepeatedIds::settleAcrossLayers(const AttributeTable& table, const Attribut
 
 std::unique_ptr<RecordAttributes> RecordAttributes::prepare(
     Bytes tableBytes, std::optional<std::string_view> cpgText, const AttributeOptions& options,
-    std::vector<std::string>& warnings, unsigned threads, bool fillClasses) {
+    std::vector<std::string>& warnings, unsigned threads, bool fillClasses, const TableJoin* join) {
   std::optional<std::string_view> option;
   if (options.encoding) option = *options.encoding;
-  AttributeTable table = readDecodedTable(tableBytes, option, cpgText, warnings);
+  AttributeTable table = readDecodedTable(tableBytes, option, cpgText, warnings, join);
   AttributeFields fields = AttributeFields::resolve(table, options, warnings, fillClasses);
   std::vector<std::size_t> used;
   for (std::optional<std::size_t> field : {fields.id, fields.title}) {

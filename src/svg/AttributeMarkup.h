@@ -103,12 +103,13 @@ struct RecordAttributes {
   // Reads the table, settles its encoding (the option, then `cpgText`, the
   // .cpg file's text) and resolves the options. Throws Failure when the
   // table cannot be read or names no field asked for; the warnings found
-  // before it are in `warnings`.
+  // before it are in `warnings`. With `join`, its columns join the table.
   static std::unique_ptr<RecordAttributes> prepare(Bytes tableBytes,
                                                    std::optional<std::string_view> cpgText,
                                                    const AttributeOptions& options,
                                                    std::vector<std::string>& warnings,
-                                                   unsigned threads = 1, bool fillClasses = false);
+                                                   unsigned threads = 1, bool fillClasses = false,
+                                                   const TableJoin* join = nullptr);
 };
 
 // What the markup of a run of records has to say, summed; notes of

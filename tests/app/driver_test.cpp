@@ -69,6 +69,8 @@ const char kUsage[] =
     "\t-encoding=xxx 'xxx' means the table's text encoding, default is what the files say.\n"
     "\t-where=EXPR draws only the records EXPR is true of, as ogr2ogr -where: POP > 1000 AND\n"
     "\t  NAME LIKE 'S%', IN (...), BETWEEN ... AND ..., IS NULL; default is every record.\n"
+    "\t-join=FILE.csv -joinkey=FIELD[:COLUMN] joins a CSV file's columns to the table: the rows\n"
+    "\t  whose FIELD equals the column COLUMN (default FIELD) take that row's values.\n"
     "\t-threads=n 'n' means threads to convert on, default is the processors there are.\n"
     "\t-stretch=1 stretches the map to both the width and the height, default is 0.\n"
     "\t-margin=xxx 'xxx' means pixels around the map, default is what strokes need.\n"
