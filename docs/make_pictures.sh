@@ -11,6 +11,8 @@ data=tests/data/real
   -fillby=BIR74 -breaks=natural -legend=1 -strokecolor=#ffffff -strokewidth=0.5
 "$quillmap" -shp=$data/conv_sf_test3_towns/conv_sf_test3_towns -svg="$tmp/symbols.svg" -width=360 \
   -radiusfield=Peoples -radiusmax=18 -fillcolor=#3182bd -strokecolor=#ffffff -strokewidth=0.5 -legend=1
+"$quillmap" -shp=$data/sf_nc/sf_nc -svg="$tmp/nc-joined.svg" -width=600 -join=tests/data/join/nc_sids.csv \
+  -joinkey=FIPS -fillby=SIDS79_RATE -palette=Purples -legend=1 -strokecolor=#ffffff -strokewidth=0.5
 "$quillmap" -shp=examples/world/world -svg="$tmp/africa.svg" -width=420 -where="continent = 'Africa'" \
   -proj=lambert -fillby=lifeExp -legend=1 -strokecolor=#ffffff -strokewidth=0.5
 # The quick start's map of two layers, from its recipe.
@@ -23,7 +25,7 @@ world=$data/spdata_world/spdata_world
   -strokewidth=0.5 -precision=1 -sphere=1 -graticule=15
 "$quillmap" -shp=$world -svg="$tmp/world-globe.svg" -proj=orthographic:lon0=10,lat0=40 -width=500 \
   -fillcolor=#dfe8cf -strokewidth=0.5 -precision=1 -sphere=1 -graticule=15
-for name in choropleth symbols world-cities world-equalearth world-globe africa; do
+for name in choropleth symbols world-cities world-equalearth world-globe africa nc-joined; do
   rsvg-convert -b white "$tmp/$name.svg" -o "$tmp/$name.png"
   # 64 colours are plenty for flat fills and keep the files small.
   /usr/bin/python3 -c 'import sys; from PIL import Image
