@@ -14,7 +14,8 @@
 //   A length of 0 is no such file. The options are arguments, one a line,
 //   read by the program's own command-line parser after -shp and -svg, so
 //   every option the program has is reached, new ones included; a line
-//   "@NAME" reads the stylesheet's bytes as a recipe. "QMF6" and six
+//   "@NAME" reads the stylesheet's bytes as a recipe, and a -join reads
+//   them as its CSV file. "QMF6" and six
 //   lengths adds the .cpg after the stylesheet.
 // - A bundle of layers: "QMFL", a byte N for 1 + N % 3 layers, then the
 //   lengths of the document's options and the stylesheet and, for each
@@ -276,6 +277,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       if (!files.coordinateSystem.empty()) layer.coordinateSystem = files.coordinateSystem;
       layer.mainFile = files.mainFile;
+      // A -join reads the stylesheet as its CSV, whose columns may be written.
+      if (!request.layers[k].joinPath.empty()) {
+        layer.join = bundle->stylesheet;
+        allowance += 128 * bundle->stylesheet.size();
+      }
       // A layer's group and its legend come in a small frame too.
       allowance += 128 * files.table.size() + (k == 0 ? 0 : 65536);
       if (from < k) allowance += 4 * files.mainFile.size();
