@@ -58,3 +58,26 @@ row lines 4000 -idfield=id '-datafields=*'
 row polygons 800 -fillby=value
 row polygons 800 -fillby=value -breaks=natural
 row points 800 -radiusfield=value
+
+# A join of a 200,000-row CSV (ids 1 to 200,000, so half the rows find no
+# polygon) with -fillby on a joined number column, over the same -fillby on
+# the table's own field: the ratio of the medians, runs in turn.
+if [ ! -e "$data/polygons_join.csv" ]; then
+  awk 'BEGIN { print "id,joined"; for (i = 1; i <= 200000; i++) printf "%d,%.4f\n", i, (i * 7919 % 100003) / 7.0 }' \
+    >"$data/polygons_join.csv"
+fi
+versus() {
+  local threads=$1 option="" with="" without=""
+  [ "$threads" = all ] || option=-threads=$threads
+  local base=("$quillmap" -shp="$data/polygons" -svg="$out/q.svg" -width=800 $option)
+  for _ in $(seq "$runs"); do
+    with="$with $(once "${base[@]}" -join="$data/polygons_join.csv" -joinkey=id -fillby=joined)"
+    without="$without $(once "${base[@]}" -fillby=value)"
+  done
+  awk -v a="$(echo "$with" | median)" -v b="$(echo "$without" | median)" \
+    'BEGIN { printf "%.2f (%.3f s / %.3f s)", a / b, a / 1000, b / 1000 }'
+}
+cat "$data/polygons_join.csv" >/dev/null
+printf '%-9s %5s  %-34s | %-26s | %-26s\n' polygons 800 "-join (200,000 rows) -fillby=joined" \
+  "$(versus 1)" "$(versus all)"
+echo "  (over -fillby=value on the table's own field, not over the plain conversion)"

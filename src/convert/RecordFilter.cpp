@@ -54,18 +54,17 @@ void prepareJoin(const LayerInputs& inputs, const LayerRequest& request, Warning
   if (request.attributes.encoding) encoding = *request.attributes.encoding;
   // The table's own warnings are told by the options that read it.
   std::vector<std::string> tableWarnings;
-  AttributeTable table = [&] {
-    try {
-      return readDecodedTable(inputs.table, encoding, inputs.tableCodePage, tableWarnings);
-    } catch (const Failure& failure) {
-      throw Failure(text::quoted(request.input.dbfPath) + ": " + failure.what());
-    }
-  }();
   try {
-    join.counts = table.join(*join.csv, join.join.field, join.join.column, warnings);
+    join.table = readDecodedTable(inputs.table, encoding, inputs.tableCodePage, tableWarnings);
+  } catch (const Failure& failure) {
+    throw Failure(text::quoted(request.input.dbfPath) + ": " + failure.what());
+  }
+  try {
+    join.counts = join.table->join(*join.csv, join.join.field, join.join.column, warnings);
   } catch (const Failure& failure) {
     throw Failure(file + ": " + failure.what());
   }
+  join.join.table = &*join.table;
   tell();
 }
 

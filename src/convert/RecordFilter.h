@@ -17,6 +17,7 @@ namespace quillmap {
 // A layer's -join: the CSV read once, and what the join found.
 struct LayerJoin {
   std::optional<CsvTable> csv;
+  std::optional<AttributeTable> table;  // joined once, for the others to copy
   TableJoin join;
   JoinCounts counts;
   // The join every reading of the table applies; null for none.

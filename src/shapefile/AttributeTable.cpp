@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <mutex>
-#include <unordered_map>
 
 #include "diag/Failure.h"
 #include "platform/ParallelRanges.h"
@@ -311,6 +311,47 @@ bool readsAsNumber(std::string_view text) {
 
 constexpr std::size_t kListedKeys = 3;
 
+// The first CSV row of each key of a column.
+struct KeyIndex {
+  KeyIndex(const CsvTable& csv, std::size_t column) : csv_(csv), column_(column) {
+    std::size_t capacity = 16;
+    while (capacity < 2 * csv.rowCount()) capacity *= 2;
+    slots_.assign(capacity, 0);
+    mask_ = capacity - 1;
+    for (std::size_t r = 0; r < csv.rowCount(); ++r) {
+      const std::optional<std::string_view> key = csv.value(r, column);
+      if (!key) continue;
+      std::size_t at = std::hash<std::string_view>()(*key) & mask_;
+      for (;; at = (at + 1) & mask_) {
+        if (slots_[at] == 0) {
+          slots_[at] = static_cast<std::uint32_t>(r + 1);
+          break;
+        }
+        if (*csv.value(slots_[at] - 1, column) == *key) {
+          if (repeats++ < kListedKeys) firstRepeats.push_back(static_cast<std::uint32_t>(r));
+          break;
+        }
+      }
+    }
+  }
+  // The key's first row, or kNoJoinedRow.
+  std::uint32_t find(std::string_view key) const {
+    for (std::size_t at = std::hash<std::string_view>()(key) & mask_;; at = (at + 1) & mask_) {
+      if (slots_[at] == 0) return kNoJoinedRow;
+      if (*csv_.value(slots_[at] - 1, column_) == key) return slots_[at] - 1;
+    }
+  }
+
+  std::uint64_t repeats = 0;
+  std::vector<std::uint32_t> firstRepeats;  // rows, in file order
+
+ private:
+  const CsvTable& csv_;
+  std::size_t column_;
+  std::vector<std::uint32_t> slots_;  // a row + 1, or 0 for none
+  std::size_t mask_ = 0;
+};
+
 std::string keyList(const std::vector<std::string>& keys, std::uint64_t count) {
   std::string list;
   for (const std::string& key : keys) list += (list.empty() ? "\"" : ", \"") + key + "\"";
@@ -368,18 +409,12 @@ JoinCounts AttributeTable::join(const CsvTable& csv, std::string_view keyField, 
     throw Failure("-join: the header has no column \"" + std::string(keyColumn) + "\"" +
                   (nearest.empty() ? "; its columns are " + list : "; did you mean \"" + std::string(nearest) + "\"?"));
   }
-  // The first row of each key.
-  std::unordered_map<std::string_view, std::uint32_t> rowOfKey;
-  rowOfKey.reserve(csv.rowCount());
-  std::uint64_t repeats = 0;
+  // The first row of each key, in a flat table open to linear probing: a
+  // node a key costs more than the join's whole pass on large files.
+  const KeyIndex index(csv, *column);
+  const std::uint64_t repeats = index.repeats;
   std::vector<std::string> repeated;
-  for (std::size_t r = 0; r < csv.rowCount(); ++r) {
-    const std::optional<std::string_view> k = csv.value(r, *column);
-    if (!k) continue;
-    if (!rowOfKey.emplace(*k, static_cast<std::uint32_t>(r)).second) {
-      if (repeats++ < kListedKeys) repeated.emplace_back(*k);
-    }
-  }
+  for (std::uint32_t r : index.firstRepeats) repeated.emplace_back(*csv.value(r, *column));
   if (repeats > 0) {
     warnings.push_back(std::to_string(repeats) + (repeats == 1 ? " row repeats a key" : " rows repeat a key") +
                        " of an earlier row (" + keyList(repeated, repeats) + "); the first row of each key is joined");
@@ -392,15 +427,15 @@ JoinCounts AttributeTable::join(const CsvTable& csv, std::string_view keyField, 
   for (std::uint64_t row = 0; row < rows_; ++row) {
     text.clear();
     const bool has = appendValue(text, row, *key.field);
-    const auto found = has ? rowOfKey.find(text) : rowOfKey.end();
-    if (found == rowOfKey.end()) {
+    const std::uint32_t found = has ? index.find(text) : kNoJoinedRow;
+    if (found == kNoJoinedRow) {
       ++counts.unmatched;
       if (has && unmatchedKeys.size() < kListedKeys) unmatchedKeys.push_back(text);
       continue;
     }
     ++counts.matched;
-    joinedRow_[static_cast<std::size_t>(row)] = found->second;
-    used[found->second] = 1;
+    joinedRow_[static_cast<std::size_t>(row)] = found;
+    used[found] = 1;
   }
   std::vector<std::string> unusedKeys;
   for (std::size_t r = 0; r < csv.rowCount(); ++r) {
@@ -442,6 +477,13 @@ JoinCounts AttributeTable::join(const CsvTable& csv, std::string_view keyField, 
   }
   joined_ = &csv;
   return counts;
+}
+
+void AttributeTable::joinAs(const AttributeTable& joined) {
+  fields_ = joined.fields_;
+  rawNames_ = joined.rawNames_;
+  joinedRow_ = joined.joinedRow_;
+  joined_ = joined.joined_;
 }
 
 TableEncoding chooseEncoding(const AttributeTable& table, std::optional<std::string_view> option,
@@ -489,7 +531,9 @@ AttributeTable readDecodedTable(Bytes bytes, std::optional<std::string_view> enc
     throw Failure("the system has no converter for the table's encoding " +
                   text::codePageName(encoding.codePage));
   }
-  if (join != nullptr && join->csv != nullptr) {
+  if (join != nullptr && join->table != nullptr) {
+    table.joinAs(*join->table);
+  } else if (join != nullptr && join->csv != nullptr) {
     std::vector<std::string> told;
     table.join(*join->csv, join->field, join->column, told);
   }

@@ -128,6 +128,9 @@ class AttributeTable {
   // the table.
   JoinCounts join(const CsvTable& csv, std::string_view keyField, std::string_view keyColumn,
                   std::vector<std::string>& warnings);
+  // Takes the join of another reading of the same bytes in the same
+  // encoding, which must outlive this one.
+  void joinAs(const AttributeTable& joined);
 
  private:
   AttributeTable() = default;
@@ -166,6 +169,8 @@ struct TableJoin {
   const CsvTable* csv = nullptr;
   std::string field;
   std::string column;
+  // A reading of the table already joined, whose join is taken as it is.
+  const AttributeTable* table = nullptr;
 };
 
 // Reads the table and decodes it in the encoding chooseEncoding settles on;
