@@ -124,7 +124,7 @@ CsvTable CsvTable::read(Bytes bytes, std::vector<std::string>& warnings) {
       }
       cell.length = static_cast<std::uint32_t>(table.pool_.size() - cell.offset);
     } else if (cell.present) {
-      cell.offset = static_cast<std::uint64_t>(value.data() - text.data());
+      cell.offset = static_cast<std::size_t>(value.data() - text.data());
       cell.length = static_cast<std::uint32_t>(value.size());
     }
     row.push_back(cell);

@@ -40,7 +40,7 @@ class CsvTable {
 
  private:
   struct Cell {
-    std::uint64_t offset = 0;  // into the bytes, or into the pool
+    std::size_t offset = 0;  // into the bytes, or into the pool
     std::uint32_t length = 0;
     bool pooled = false;
     bool present = false;
