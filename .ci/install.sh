@@ -62,6 +62,8 @@ windows() {
   have i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686)
   [ -f /usr/i686-w64-mingw32/include/zlib.h ] || need+=(libz-mingw-w64-dev)
   have wine || need+=(wine)
+  # The archives of the zip comparison.
+  have python3 || need+=(python3)
   installed wine32:i386 || { need+=(wine32:i386); i386=yes; }
   [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 }
