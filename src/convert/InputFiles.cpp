@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/OutputFormat.h"
 #include "platform/ParallelRanges.h"
 #include "shapefile/ZipShapefile.h"
 #include "text/Ascii.h"
@@ -134,7 +135,7 @@ void InputFiles::unpackArchive() {
   for (const Wanted& w : wanted) {
     if (w.member != found.shx) archive_->checkReadable(*w.member);
   }
-  const unsigned threads = request_.run.threads != 0 ? request_.run.threads : platform::processorCount();
+  const unsigned threads = conversionThreads(request_);
   platform::forEachRange(threads, wanted.size(), 1, [&](std::size_t, std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       if (wanted[i].member != found.shx) {

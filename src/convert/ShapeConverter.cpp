@@ -8,6 +8,7 @@
 
 #include "convert/Conversion.h"
 #include "convert/InputFiles.h"
+#include "convert/OutputFormat.h"
 #include "convert/OutputTarget.h"
 #include "shapefile/MappedFile.h"
 #include "shapefile/ShapeIndex.h"
@@ -75,7 +76,10 @@ void ShapeConverter::writeDocument(platform::Handle output, ConversionStats* sta
       named->layers[k].input = files.back()->names();
     }
   }
-  FileBlockWriter writer(output, kGatherBytes);
+  FileBlockWriter fileWriter(output, kGatherBytes);
+  std::optional<GzipBlockWriter> gzip;
+  if (writesGzip(request_)) gzip.emplace(fileWriter, request_.gzip.level, conversionThreads(request_));
+  BlockWriter& writer = gzip ? static_cast<BlockWriter&>(*gzip) : fileWriter;
   MappedFile stylesheet;
   const std::string& cssFile = request_.document.cssFile;
   if (!cssFile.empty()) mapWhole(stylesheet, cssFile, "the stylesheet ");
@@ -85,14 +89,15 @@ void ShapeConverter::writeDocument(platform::Handle output, ConversionStats* sta
   // the reason should the conversion fail.
   try {
     convertShapefile(inputs, named ? *named : request_, writer, diagnostics_, stats, progress, layerStats);
+    if (gzip) gzip->finish();
   } catch (Failure& failure) {
     for (const auto& layer : files) layer->reportUnused(failure.later());
     throw;
   }
   for (const auto& layer : files) layer->reportUnused(diagnostics_);
-  if (!writer.allWritesOk()) {
+  if (!fileWriter.allWritesOk()) {
     throw Failure("cannot write " + quoted(request_.outputPath) + ": " +
-                  platform::errorText(writer.firstError()));
+                  platform::errorText(fileWriter.firstError()));
   }
 }
 
