@@ -15,15 +15,15 @@ for shp in "$data"/real/*/*.shp; do
     # shellcheck disable=SC2086
     "$quillmap" -shp="$shp" -svg="$out/$name.svgz" $options -threads=1 >/dev/null 2>&1 && b=0 || b=$?
     # shellcheck disable=SC2086
-    "$quillmap" -shp="$shp" -svg="$out/$name.SVGZ" $options -threads=7 >/dev/null 2>&1 && c=0 || c=$?
+    "$quillmap" -shp="$shp" -svg="$out/$name-7.SVGZ" $options -threads=7 >/dev/null 2>&1 && c=0 || c=$?
     if [ "$a" != "$b" ] || [ "$a" != "$c" ]; then
       fail "$name $options: status $b and $c compressed, $a plain"
     elif [ "$a" = 0 ]; then
       gzip -t "$out/$name.svgz" 2>/dev/null || fail "$name $options: gzip -t fails"
-      cmp -s "$out/$name.svgz" "$out/$name.SVGZ" || fail "$name $options: other bytes at 7 threads"
+      cmp -s "$out/$name.svgz" "$out/$name-7.SVGZ" || fail "$name $options: other bytes at 7 threads"
       gzip -dc "$out/$name.svgz" | cmp -s - "$out/$name.svg" || fail "$name $options: decompressed, not the .svg"
     fi
-    rm -f "$out/$name.svg" "$out/$name.svgz" "$out/$name.SVGZ"
+    rm -f "$out/$name.svg" "$out/$name.svgz" "$out/$name-7.SVGZ"
   done
 done
 
