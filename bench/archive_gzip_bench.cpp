@@ -27,7 +27,7 @@ const std::vector<std::uint8_t>& polylines() {
 
 ConversionRequest request4000() {
   ConversionRequest request;
-  request.input.derivePaths("in.shp");
+  request.layer().input.derivePaths("in.shp");
   request.outputPath = "out.svg";
   request.view.width = 4000;
   return request;
@@ -39,7 +39,7 @@ void BM_ConvertToSvg(benchmark::State& state) {
   Diagnostics diagnostics(nullptr);
   const ConversionRequest request = request4000();
   ConversionInputs inputs;
-  inputs.mainFile = Bytes(polylines().data(), polylines().size());
+  inputs.layer().mainFile = Bytes(polylines().data(), polylines().size());
   std::size_t outputSize = 0;
   for (auto _ : state) {
     MemoryBlockWriter writer;
@@ -73,11 +73,11 @@ void BM_ConvertFromArchive(benchmark::State& state) {
     ConversionInputs inputs;
     std::unique_ptr<std::uint8_t[]> held;
     if (kind == 0) {
-      inputs.mainFile = Bytes(polylines().data(), polylines().size());
+      inputs.layer().mainFile = Bytes(polylines().data(), polylines().size());
     } else {
       const std::vector<std::uint8_t>& bytes = kind == 1 ? stored : deflated;
       const ZipArchive archive(Bytes(bytes.data(), bytes.size()), "in.zip");
-      inputs.mainFile = archive.read(*findShapefile(archive, "", "in").shp, held);
+      inputs.layer().mainFile = archive.read(*findShapefile(archive, "", "in").shp, held);
     }
     MemoryBlockWriter writer;
     writer.bytes.reserve(outputSize);
