@@ -71,6 +71,18 @@ open(sys.argv[1], "wb").write(bytes(data))
 PY
 head -c 3000 "$out/maps.zip" >"$out/cut.zip"
 printf 'no archive' >"$out/text.zip"
+
+# Layers from archives and from files are one map; a layer's archive that
+# cannot be read is named with its layer.
+"$quillmap" -svg="$out/layers.svg" -layer=a -shp="$out/stored.zip" -fillby=BIR74 -layer=b -shp="$out/maps.zip/a/one.shp" \
+  -datafields=NAME >/dev/null 2>"$out/layers.err" || fail "layers from archives: $(text "$out/layers.err")"
+"$quillmap" -svg="$out/files.svg" -layer=a -shp="$nc" -fillby=BIR74 -layer=b -shp="$nc" -datafields=NAME >/dev/null ||
+  fail "layers from files"
+cmp -s "$out/layers.svg" "$out/files.svg" || fail "layers from archives give another document than from files"
+"$quillmap" -svg="$out/layers.svg" -layer=a -shp="$out/stored.zip" -layer=b -shp="$out/cut.zip" >/dev/null 2>"$out/layers.err"
+grep -q "^quillmap: layer 'b': '$out/cut.zip' is not a zip archive" "$out/layers.err" ||
+  fail "a layer's damaged archive: $(text "$out/layers.err")"
+
 while IFS='|' read -r archive options reason; do
   rm -f "$out/bad.svg"
   # shellcheck disable=SC2086
