@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs, on Debian 12, the packages a job needs and only those missing:
-#   .ci/install.sh build    the program: cmake, make, g++
+#   .ci/install.sh build    the program: cmake, make, g++, zlib
 #   .ci/install.sh test     and every test: GoogleTest, the oracles, man, a locale
 #                           with a decimal comma
 #   .ci/install.sh ci       and the sanitizer build, the benchmarks, libFuzzer
-#   .ci/install.sh windows  the cross build and wine (32-bit)
+#   .ci/install.sh windows  the cross build, its zlib and wine (32-bit)
 # Anything missing is installed with apt-get, as root or through sudo.
 set -euo pipefail
 
@@ -28,6 +28,8 @@ build() {
   have cmake || need+=(cmake)
   have make || need+=(make)
   have g++ || need+=(g++)
+  # zlib reads deflated zip members and writes .svgz; linked statically.
+  [ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
 }
 tests() {
   build
@@ -58,7 +60,10 @@ ci() {
 windows() {
   build
   have i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686)
+  [ -f /usr/i686-w64-mingw32/include/zlib.h ] || need+=(libz-mingw-w64-dev)
   have wine || need+=(wine)
+  # The archives of the zip comparison.
+  have python3 || need+=(python3)
   installed wine32:i386 || { need+=(wine32:i386); i386=yes; }
   [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 }

@@ -124,5 +124,19 @@ else
   cmp "$compare/native/world-cities.svg" "$compare/windows/world-cities.svg" || {
     echo "FAIL the recipe examples/world-cities.txt: the documents differ"; failed=1; }
 fi
+# Zipped fixtures, deflated: the same documents from the archive, plain
+# and gzipped (at two levels, on one thread and on several).
+set -f
+for shp in "${shps[@]}"; do
+  name=$(basename "$shp" .shp)
+  (cd "$(dirname "$shp")" && python3 -m zipfile -c "$compare/$name.zip" "$name".*)
+  for options in "-width=600" "-datafields=* -threads=7" "-gzip=1 -width=600 -threads=1" \
+      "-gzip=1 -datafields=* -gziplevel=1 -threads=7"; do
+    # shellcheck disable=SC2086
+    same "$name.zip $options" -shp="$compare/$name.zip" $options
+  done
+  rm -f "$compare/$name.zip"
+done
+set +f
 [ "$failed" = 0 ] || exit 1
 echo "== $count documents identical; the Windows stage passed"

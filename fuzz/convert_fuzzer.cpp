@@ -8,6 +8,9 @@
 //   files in the corpus stay valid seeds. Bytes between the header's file
 //   length and the last three are an attribute table, read with every
 //   attribute option when there are any.
+// - A zip archive ("PK"): the shapefile the program would choose in it,
+//   with its index, table and .prj, and every attribute option when it has
+//   a table.
 // - A bundle: "QMFZ", five little-endian 32-bit lengths, then that many
 //   bytes of each of the options, the index (.shx), the table (.dbf), the
 //   .prj and the stylesheet, in that order, and the main file after them.
@@ -33,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +50,8 @@
 #include "shapefile/AttributeTable.h"
 #include "shapefile/ShapeIndex.h"
 #include "shapefile/ShapeLayout.h"
+#include "shapefile/ZipArchive.h"
+#include "shapefile/ZipShapefile.h"
 #include "support/DocumentGrammar.h"
 #include "support/XmlCheck.h"
 #include "svg/BlockWriter.h"
@@ -247,6 +253,32 @@ bool requestFrom(const Bundle& bundle, ConversionRequest& request) {
   return true;
 }
 
+bool isArchive(const std::uint8_t* data, std::size_t size) {
+  return size >= 4 && data[0] == 'P' && data[1] == 'K';
+}
+
+// The archive's members, each held as long as the conversion runs; false
+// when the archive is refused, which it must be with a reason.
+struct Unpacked {
+  std::unique_ptr<std::uint8_t[]> held[4];
+};
+bool unpack(Bytes archiveBytes, LayerInputs& inputs, std::optional<SpanIndexSource>& index,
+            Unpacked& unpacked) {
+  try {
+    const ZipArchive archive(archiveBytes, "fuzz.zip");
+    const ZipShapefile found = findShapefile(archive, "", "fuzz");
+    inputs.mainFile = archive.read(*found.shp, unpacked.held[0]);
+    if (found.shx) index.emplace(archive.read(*found.shx, unpacked.held[1]));
+    if (found.dbf) inputs.table = archive.read(*found.dbf, unpacked.held[2]);
+    if (found.prj) inputs.coordinateSystem = archive.read(*found.prj, unpacked.held[3]);
+  } catch (const Failure& failure) {
+    if (*failure.what() == '\0') broken("an archive refused without a reason");
+    return false;
+  }
+  if (index) inputs.index = &*index;
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -260,8 +292,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The converter's own grammar knows the documents of the view and the
   // attribute options; the bundles' options reach beyond it.
   const std::optional<Bundle> bundle = readBundle(data, size);
-  const bool plain = !bundle;
-  if (!plain) {
+  const bool archive = !bundle && isArchive(data, size);
+  const bool plain = !bundle && !archive;
+  Unpacked unpacked;
+  if (archive) {
+    if (!unpack(Bytes(data, size), inputs.layer(), indexes[0], unpacked)) return 0;
+    request.layer().input.derivePaths("fuzz.zip");
+    request.outputPath = "fuzz.svg";
+    if (!inputs.layer().table.empty()) chooseAttributes(request.layer().attributes, inputs.layer().table);
+    // What the archive unpacks to stands for the input's bytes.
+    allowance = 4 * inputs.layer().mainFile.size() + 128 * inputs.layer().table.size();
+  } else if (!plain) {
     if (!requestFrom(*bundle, request)) return 0;
     inputs.layers.clear();
     for (std::size_t k = 0; k < request.layers.size(); ++k) {

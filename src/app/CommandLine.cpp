@@ -215,6 +215,13 @@ void readPrecision(OptionReader& reader, const std::string& t) {
   reader.request().map.precision = t[0] - '0';
 }
 
+void readGzipLevel(OptionReader& reader, const std::string& t) {
+  if (t.size() != 1 || t[0] < '1' || t[0] > '9') {
+    return reader.fail("-gziplevel=" + t + " is not a compression level from 1 to 9");
+  }
+  reader.request().gzip.level = t[0] - '0';
+}
+
 // A field list of one field; of more, the first is used.
 template <std::string AttributeOptions::*Field>
 void readSingleField(OptionReader& reader, const std::string& text) {
@@ -367,6 +374,9 @@ constexpr KnownOption kOptions[] = {
      into<&Request::document, &DocumentOptions::background>, false, Doc},
     {"responsive", "\t-responsive=1 leaves out the svg width and height, default is 0.", Document,
      into<&Request::document, &DocumentOptions::responsive>, false, Doc},
+    {"gzip", "\t-gzip=1 or -svg=NAME.svgz writes the document gzipped; -gziplevel=n 1 to 9, default is 6.",
+     Input, into<&Request::gzip, &GzipOptions::gzip>, false, Doc},
+    {"gziplevel", "", Input, readGzipLevel, false, Doc},
     {"quiet", "\t-quiet=1 prints no result line and no warnings, default is 0.", Report,
      into<&Request::report, &ReportOptions::quiet>, false, Doc},
     {"verbose", "\t-verbose=1 prints a summary of the records, default is 0.", Report,

@@ -11,6 +11,7 @@
 #include "geometry/ViewSettings.h"
 #include "shapefile/ShapefilePaths.h"
 #include "svg/AttributeMarkup.h"
+#include "svg/GzipBlockWriter.h"
 #include "svg/SvgDocumentWriter.h"
 #include "theme/ThematicStyle.h"
 
@@ -74,6 +75,8 @@ struct ConversionRequest {
   MapRequest map;
   RunSettings run;
   DocumentOptions document;
+  // A gzipped document (-gzip, -gziplevel); see writesGzip for *.svgz.
+  GzipOptions gzip;
   ReportOptions report;
 
   // The first layer: the only one of a command line that names none.

@@ -24,10 +24,6 @@ class ShapeConverter {
                std::vector<ConversionStats>* layerStats = nullptr);
 
  private:
-  struct LayerFiles;
-  // Maps the files of `layer` that the options read; what it tells begins
-  // with `context`.
-  void mapLayer(const LayerRequest& layer, LayerFiles& files, LayerInputs& inputs, const std::string& context);
   void writeDocument(platform::Handle output, ConversionStats* stats, ProgressSink* progress,
                      std::vector<ConversionStats>* layerStats);
 

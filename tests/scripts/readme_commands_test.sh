@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every command of the README that runs the built program works as written:
 # each line that starts with ./build/quillmap runs, from a copy of the
-# examples (the fixtures linked beside them), and succeeds quietly; the quick start's two-layer map from the command
+# examples (the fixtures linked beside them, the README's zip archives made),
+# and succeeds quietly; the quick start's two-layer map from the command
 # line and from its recipe are the same document.
 . "$(dirname "$0")/common.sh"
 root="$(cd "$here/../.." && pwd)"
@@ -9,6 +10,11 @@ scratch readme_commands
 cp -r "$root/examples" "$out/examples"
 ln -s "$root/tests" "$out/tests"
 case $quillmap in /*) ;; *) quillmap="$PWD/$quillmap" ;; esac
+# The archives the README zips first.
+while IFS= read -r command; do
+  # shellcheck disable=SC2086
+  (cd "$out" && $command) || fail "'$command' failed"
+done < <(grep '^python3 -m zipfile ' "$root/README.md")
 count=0
 while IFS= read -r command; do
   count=$((count + 1))

@@ -52,5 +52,34 @@ TEST(DerivePaths, ExtensionIsInTheLastComponentOnly) {
   }
 }
 
+TEST(DerivePaths, AZipComponentNamesAnArchiveAndTheMemberInside) {
+  struct Case {
+    const char* input;
+    const char* archive;
+    const char* member;
+    const char* dbf;  // as messages name it
+  };
+  const Case cases[] = {
+      {"nc.zip", "nc.zip", "", "nc.zip"},
+      {"data/NC.ZIP", "data/NC.ZIP", "", "data/NC.ZIP"},
+      {"nc.zip/nc.shp", "nc.zip", "nc.shp", "nc.zip/nc.dbf"},
+      {"nc.zip/Sub/NC.SHP", "nc.zip", "Sub/NC.SHP", "nc.zip/Sub/NC.DBF"},
+      {"nc.zip/sub/nc", "nc.zip", "sub/nc.shp", "nc.zip/sub/nc.dbf"},
+      {"C:\\maps\\nc.zip\\sub\\nc.shp", "C:\\maps\\nc.zip", "sub/nc.shp", "C:\\maps\\nc.zip/sub/nc.dbf"},
+      // A file called .zip, and a folder whose name only ends in "zip", are not archives.
+      {".zip", "", "", ".zip.dbf"},
+      {"mapszip/nc.shp", "", "", "mapszip/nc.dbf"},
+      {"nc.zip.shp", "", "", "nc.zip.dbf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    ShapefilePaths paths;
+    paths.derivePaths(c.input);
+    EXPECT_EQ(paths.archivePath, c.archive);
+    EXPECT_EQ(paths.member, c.member);
+    EXPECT_EQ(paths.dbfPath, c.dbf);
+  }
+}
+
 }  // namespace
 }  // namespace quillmap
