@@ -941,7 +941,9 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
   std::vector<std::optional<RowSelection>> selections(layerCount);
   for (std::size_t k = 0; k < layerCount; ++k) {
     told[k].naming([&] {
-      prepareJoin(inputs.layers[k], request.layers[k], told[k], joins[k]);
+      prepareJoin(inputs.layers[k], request.layers[k],
+                  threadsFor(request.run.threads, inputs.layers[k].join.size() + inputs.layers[k].table.size()),
+                  told[k], joins[k]);
       selections[k] = selectRecords(inputs.layers[k], request.layers[k],
                                     threadsFor(request.run.threads, inputs.layers[k].mainFile.size()), told[k],
                                     joins[k].applied());

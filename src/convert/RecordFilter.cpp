@@ -33,7 +33,8 @@ bool readsText(const WhereExpression& expression, const AttributeTable& table) {
 
 }  // namespace
 
-void prepareJoin(const LayerInputs& inputs, const LayerRequest& request, WarningSink& told, LayerJoin& join) {
+void prepareJoin(const LayerInputs& inputs, const LayerRequest& request, unsigned threads, WarningSink& told,
+                 LayerJoin& join) {
   if (request.joinPath.empty()) return;
   if (request.joinField.empty()) throw Failure("-join needs -joinkey=FIELD[:COLUMN]", 2);
   const std::string file = text::quoted(request.joinPath);
@@ -60,7 +61,7 @@ void prepareJoin(const LayerInputs& inputs, const LayerRequest& request, Warning
     throw Failure(text::quoted(request.input.dbfPath) + ": " + failure.what());
   }
   try {
-    join.counts = join.table->join(*join.csv, join.join.field, join.join.column, warnings);
+    join.counts = join.table->join(*join.csv, join.join.field, join.join.column, warnings, threads);
   } catch (const Failure& failure) {
     throw Failure(file + ": " + failure.what());
   }

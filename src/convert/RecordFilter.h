@@ -27,8 +27,9 @@ struct LayerJoin {
 // Reads the -join file and joins it to the table once, telling its
 // warnings; nothing for a layer without -join. Throws Failure for a file
 // that is no CSV, a key there is none of (status 1) and -join without
-// -joinkey (status 2).
-void prepareJoin(const LayerInputs& inputs, const LayerRequest& request, WarningSink& told, LayerJoin& join);
+// -joinkey (status 2). The keys are looked up on up to `threads` threads.
+void prepareJoin(const LayerInputs& inputs, const LayerRequest& request, unsigned threads, WarningSink& told,
+                 LayerJoin& join);
 
 // None for a layer without -where. Throws Failure of status 2 for an
 // expression that does not parse or names no field of the table, and of

@@ -391,7 +391,7 @@ std::optional<std::string> AttributeTable::unheldNumbersNote(std::size_t field, 
 }
 
 JoinCounts AttributeTable::join(const CsvTable& csv, std::string_view keyField, std::string_view keyColumn,
-                                std::vector<std::string>& warnings) {
+                                std::vector<std::string>& warnings, unsigned threads) {
   const FieldLookup key = readableField(keyField);
   if (!key.field) {
     std::vector<std::string_view> names;
@@ -421,21 +421,43 @@ JoinCounts AttributeTable::join(const CsvTable& csv, std::string_view keyField, 
   }
   JoinCounts counts;
   joinedRow_.assign(static_cast<std::size_t>(rows_), kNoJoinedRow);
-  std::vector<char> used(csv.rowCount(), 0);
-  std::vector<std::string> unmatchedKeys;
-  std::string text;
-  for (std::uint64_t row = 0; row < rows_; ++row) {
-    text.clear();
-    const bool has = appendValue(text, row, *key.field);
-    const std::uint32_t found = has ? index.find(text) : kNoJoinedRow;
-    if (found == kNoJoinedRow) {
-      ++counts.unmatched;
-      if (has && unmatchedKeys.size() < kListedKeys) unmatchedKeys.push_back(text);
-      continue;
+  // The rows look up their keys in ranges on the threads; the counts and
+  // the first unmatched keys join in row order.
+  if (fields_[*key.field].type == FieldType::Text && convertsTextOnOneThread()) threads = 1;
+  struct Found {
+    std::uint64_t matched = 0;
+    std::uint64_t unmatched = 0;
+    std::vector<std::string> unmatchedKeys;
+  };
+  const std::size_t rows = static_cast<std::size_t>(rows_);
+  std::vector<Found> found(platform::rangeCount(threads, rows, platform::kRowsPerThread));
+  platform::forEachRange(threads, rows, platform::kRowsPerThread, [&](std::size_t r, std::size_t begin, std::size_t end) {
+    Found& part = found[r];
+    std::string text;
+    for (std::size_t row = begin; row < end; ++row) {
+      text.clear();
+      const bool has = appendValue(text, row, *key.field);
+      const std::uint32_t at = has ? index.find(text) : kNoJoinedRow;
+      if (at == kNoJoinedRow) {
+        ++part.unmatched;
+        if (has && part.unmatchedKeys.size() < kListedKeys) part.unmatchedKeys.push_back(text);
+        continue;
+      }
+      ++part.matched;
+      joinedRow_[row] = at;
     }
-    ++counts.matched;
-    joinedRow_[static_cast<std::size_t>(row)] = found;
-    used[found] = 1;
+  });
+  std::vector<std::string> unmatchedKeys;
+  for (Found& part : found) {
+    counts.matched += part.matched;
+    counts.unmatched += part.unmatched;
+    for (std::string& k : part.unmatchedKeys) {
+      if (unmatchedKeys.size() < kListedKeys) unmatchedKeys.push_back(std::move(k));
+    }
+  }
+  std::vector<char> used(csv.rowCount(), 0);
+  for (const std::uint32_t at : joinedRow_) {
+    if (at != kNoJoinedRow) used[at] = 1;
   }
   std::vector<std::string> unusedKeys;
   for (std::size_t r = 0; r < csv.rowCount(); ++r) {
@@ -453,10 +475,17 @@ JoinCounts AttributeTable::join(const CsvTable& csv, std::string_view keyField, 
   std::vector<std::string> replaced;
   for (std::size_t c = 0; c < csv.columns().size(); ++c) {
     if (c == *column || csv.columns()[c].empty()) continue;
-    bool numbers = true;
-    for (std::size_t r = 0; r < csv.rowCount() && numbers; ++r) {
-      if (const std::optional<std::string_view> v = csv.value(r, c)) numbers = readsAsNumber(*v);
-    }
+    // A number column when every value reads as one, looked at on the threads.
+    std::vector<char> rangeNumbers(platform::rangeCount(threads, csv.rowCount(), platform::kRowsPerThread), 1);
+    platform::forEachRange(threads, csv.rowCount(), platform::kRowsPerThread,
+                           [&](std::size_t r, std::size_t begin, std::size_t end) {
+                             for (std::size_t row = begin; row < end && rangeNumbers[r]; ++row) {
+                               if (const std::optional<std::string_view> v = csv.value(row, c)) {
+                                 rangeNumbers[r] = readsAsNumber(*v);
+                               }
+                             }
+                           });
+    const bool numbers = std::all_of(rangeNumbers.begin(), rangeNumbers.end(), [](char n) { return n != 0; });
     if (const std::optional<std::size_t> own = findField(csv.columns()[c]); own && fields_[*own].joined < 0) {
       replaced.push_back(fields_[*own].name);
       fields_.erase(fields_.begin() + static_cast<std::ptrdiff_t>(*own));

@@ -126,8 +126,10 @@ class AttributeTable {
   // replaces it. Throws Failure for a key field or column there is none of,
   // with the nearest name; warnings go to `warnings`. `csv` must outlive
   // the table.
+  // The keys are looked up on up to `threads` threads; the join is the
+  // same for any number.
   JoinCounts join(const CsvTable& csv, std::string_view keyField, std::string_view keyColumn,
-                  std::vector<std::string>& warnings);
+                  std::vector<std::string>& warnings, unsigned threads = 1);
   // Takes the join of another reading of the same bytes in the same
   // encoding, which must outlive this one.
   void joinAs(const AttributeTable& joined);
