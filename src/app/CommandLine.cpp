@@ -16,6 +16,7 @@
 #include "filter/WhereExpression.h"
 #include "platform/Platform.h"
 #include "text/Ascii.h"
+#include "text/CssColor.h"
 #include "text/DecimalText.h"
 #include "text/NearestName.h"
 #include "text/NumberText.h"
@@ -260,6 +261,15 @@ void readJoinKey(OptionReader& reader, const std::string& text) {
   if (layer.joinField.empty()) reader.fail("-joinkey=" + text + " names no field: -joinkey=FIELD[:COLUMN]");
 }
 
+// A colour is written as given, as it always was; one that no browser
+// reads gets a warning, for the map may not show at all.
+template <auto... Member>
+void readColor(OptionReader& reader, const std::string& text) {
+  into<Member...>(reader, text);
+  if (text.empty() || text::equalsIgnoringCase(text::trimBlanks(text), "none") || text::cssColorValue(text)) return;
+  reader.warn("-" + std::string(reader.name()) + "=" + text + " is not a CSS colour: the map may not show");
+}
+
 // Read where the layers are told apart.
 void readLayerName(OptionReader&, const std::string&) {}
 
@@ -303,9 +313,9 @@ constexpr KnownOption kOptions[] = {
     {"strokewidth", "\t-strokewidth=xxx 'xxx' means shape border width, default is 1.0.", Style,
      readStrokeWidth},
     {"strokecolor", "\t-strokecolor=xxx 'xxx' means shape border color, default is black.", Style,
-     into<&Layer::style, &ShapeStyle::strokeColor>},
+     readColor<&Layer::style, &ShapeStyle::strokeColor>},
     {"fillcolor", "\t-fillcolor=xxx 'xxx' means shape fill color, default is none.", Style,
-     into<&Layer::style, &ShapeStyle::fillColor>},
+     readColor<&Layer::style, &ShapeStyle::fillColor>},
     // Later options.
     {"proj",
      "\t-proj=xxx 'xxx' means map projection: none (default), equirect, mercator,\n"
@@ -371,7 +381,7 @@ constexpr KnownOption kOptions[] = {
     {"margin", "\t-margin=xxx 'xxx' means pixels around the map, default is what strokes need.", Layout,
      readMargin, false, Doc},
     {"background", "\t-background=xxx 'xxx' means a background color, default is none.", Document,
-     into<&Request::document, &DocumentOptions::background>, false, Doc},
+     readColor<&Request::document, &DocumentOptions::background>, false, Doc},
     {"responsive", "\t-responsive=1 leaves out the svg width and height, default is 0.", Document,
      into<&Request::document, &DocumentOptions::responsive>, false, Doc},
     {"gzip", "\t-gzip=1 or -svg=NAME.svgz writes the document gzipped; -gziplevel=n 1 to 9, default is 6.",

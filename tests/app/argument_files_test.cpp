@@ -144,7 +144,15 @@ TEST(ArgumentFiles, RecipesThroughTheProgram) {
     } else {
       EXPECT_EQ(r.status, kExitSuccess) << r.err;
       EXPECT_EQ(r.out, "Conver shp to svg successful.\n");
-      EXPECT_EQ(r.err, "");
+      // The cases' colours carry spaces and UTF-8 on purpose: a line is one
+      // argument, spaces and all. Such a colour is told of, and only that.
+      std::string err = r.err;
+      const std::string warned = " is not a CSS colour: the map may not show\n";
+      if (const std::size_t at = err.find(warned); at != std::string::npos) {
+        EXPECT_EQ(err.rfind("quillmap: warning: -fillcolor=", 0), 0u) << err;
+        err.erase(0, at + warned.size());
+      }
+      EXPECT_EQ(err, "");
       const std::string path = platform::pathFromText(expand(c.document));
       ASSERT_TRUE(fs::exists(path));
       EXPECT_NE(readFile(path).find(c.has), std::string::npos) << readFile(path);
