@@ -984,6 +984,16 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
     }
   }
 
+  // A legend asked of a map without classes or sized circles would be
+  // left out without a word.
+  const bool legendAsked = std::any_of(request.layers.begin(), request.layers.end(),
+                                       [](const LayerRequest& layer) { return layer.theme.legend; });
+  if (legendAsked && std::all_of(prepared.begin(), prepared.end(),
+                                 [](const PreparedLayer& layer) { return layer.legend.empty(); })) {
+    diagnostics.warn(WarningKind::Option,
+                     "-legend=1 has nothing to show: a legend needs -fillby or -radiusfield");
+  }
+
   // The legends of the thematic layers, in a column beside the map.
   std::vector<const LegendContent*> legends;
   std::vector<LayerRules> rules;
