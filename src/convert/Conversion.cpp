@@ -149,6 +149,23 @@ std::string shown(double value) {
   return std::string(text, writeGeneral6(text, value));
 }
 
+// Where a zoom box left every record out: the data's own box, and whether
+// the box given holds it once its x and y trade places.
+std::string zoomBoxAdvice(const MapRequest& map, Bytes file, const ConversionStats& stats) {
+  if (!map.bbox || stats.outside == 0) return {};
+  const Box data = boundingBox(file);
+  const Box& zoom = *map.bbox;
+  auto meets = [&data](const Box& b) {
+    return b.xMin <= data.xMax && b.xMax >= data.xMin && b.yMin <= data.yMax && b.yMax >= data.yMin;
+  };
+  std::string advice = "; the data's box is (" + shown(data.xMin) + ", " + shown(data.yMin) + ") to (" +
+                       shown(data.xMax) + ", " + shown(data.yMax) + ")";
+  if (!meets(zoom) && meets(Box{zoom.yMin, zoom.xMin, zoom.yMax, zoom.xMax})) {
+    advice += ": -bbox is xmin,ymin,xmax,ymax, and its x and y look swapped";
+  }
+  return advice;
+}
+
 // A side as the reason gives it: as the grid places it, whole pixels cut
 // short or its decimals rounded; %g where a number no document holds is
 // too long to show whole.
@@ -1067,7 +1084,9 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
     report.counts.joinUnmatched = joins[k].counts.unmatched;
     report.counts.joinUnused = joins[k].counts.unusedRows;
     const ConversionStats& counts = report.counts;
-    if (counts.recordsRead > 0 && counts.drawn == 0) told[k].warn(WarningKind::NothingDrawn, noneDrawn(counts));
+    if (counts.recordsRead > 0 && counts.drawn == 0) {
+      told[k].warn(WarningKind::NothingDrawn, noneDrawn(counts) + zoomBoxAdvice(request.map, in.mainFile, counts));
+    }
     diagnostics.finish();
     total += counts;
     if (layerStats) layerStats->push_back(counts);
