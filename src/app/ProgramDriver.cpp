@@ -66,9 +66,9 @@ void printSummary(Diagnostics& diagnostics, const ConversionRequest& request, co
                   const std::vector<ConversionStats>& layers) {
   if (request.layered()) {
     for (std::size_t k = 0; k < layers.size() && k < request.layers.size(); ++k) {
-      diagnostics.note("layer '" + request.layers[k].name + "': " + recordsLine(layers[k]));
+      diagnostics.note(request.layers[k].context() + recordsLine(layers[k]));
       if (!request.layers[k].joinPath.empty()) {
-        diagnostics.note("layer '" + request.layers[k].name + "': " + joinLine(layers[k]));
+        diagnostics.note(request.layers[k].context() + joinLine(layers[k]));
       }
     }
   } else {

@@ -683,8 +683,7 @@ class DrawStage {
 // layer's name.
 class LayerWarnings final : public WarningSink {
  public:
-  LayerWarnings(WarningSink& to, const std::string& name)
-      : to_(to), prefix_(name.empty() ? std::string() : "layer '" + name + "': ") {}
+  LayerWarnings(WarningSink& to, const LayerRequest& layer) : to_(to), prefix_(layer.context()) {}
   void warn(WarningKind kind, std::string_view message) override {
     if (prefix_.empty()) return to_.warn(kind, message);
     to_.warn(kind, prefix_ + std::string(message));
@@ -779,7 +778,7 @@ MapSettings resolveMapSettings(const ConversionInputs& inputs, const ConversionR
   settings.clip = asked.bbox;
   if (asked.projection.kind == ProjectionKind::None) {
     // Meridians and parallels drawn over other units would be a false frame.
-    if (asked.frame.drawsSphere() || asked.frame.graticule) {
+    if (asked.frame.wanted()) {
       for (std::size_t k = 0; k < inputs.layers.size(); ++k) {
         told[k].naming([&] {
           checkDegrees(inputs.layers[k], request.layers[k],
@@ -947,7 +946,7 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
   const bool layered = request.layered();
   std::vector<LayerWarnings> told;
   told.reserve(layerCount);
-  for (const LayerRequest& layer : request.layers) told.emplace_back(diagnostics, layer.name);
+  for (const LayerRequest& layer : request.layers) told.emplace_back(diagnostics, layer);
   std::uint64_t totalBytes = 0;
   for (std::size_t k = 0; k < layerCount; ++k) {
     told[k].naming([&] { checkHeader(inputs.layers[k].mainFile, request.layers[k].input.shpPath); });

@@ -60,6 +60,9 @@ struct LayerRequest {
   std::string joinField;
   std::string joinColumn;
 
+  // What begins every line told of the layer: "layer 'NAME': ", or nothing
+  // for the one unnamed layer.
+  std::string context() const { return name.empty() ? std::string() : "layer '" + name + "': "; }
   bool readsTable() const {
     return attributes.wanted() || theme.needsTable() || !where.empty() || !joinPath.empty();
   }

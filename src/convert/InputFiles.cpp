@@ -39,10 +39,6 @@ std::string_view codePageOf(Bytes text, std::string& held) {
   return held;
 }
 
-bool needsDegrees(const MapRequest& map) {
-  return map.projection.kind != ProjectionKind::None || map.frame.drawsSphere() || map.frame.graticule;
-}
-
 // The archive's file name without its folder and ".zip".
 std::string archiveStem(const std::string& path) {
   const std::size_t folder = platform::folderLength(path.c_str());
@@ -93,7 +89,7 @@ void InputFiles::mapFiles(Diagnostics& diagnostics, const std::string& context) 
   // The .prj is read only when degrees are needed (a projection, or a frame
   // of meridians and parallels) or layers are told apart by it; a missing
   // one is none.
-  const bool projected = needsDegrees(request_.map);
+  const bool projected = request_.map.needsDegrees();
   if (projected || request_.layered()) {
     try {
       mapWhole(prj_, paths.prjPath);
@@ -136,7 +132,7 @@ void InputFiles::unpackArchive() {
   std::vector<Wanted> wanted{{found.shp, {}}, {found.shx, {}}};
   if (table) wanted.push_back({found.dbf, {}});
   if (table && found.cpg) wanted.push_back({found.cpg, {}});
-  const bool projected = needsDegrees(request_.map);
+  const bool projected = request_.map.needsDegrees();
   if ((projected || request_.layered()) && found.prj) wanted.push_back({found.prj, {}});
   std::erase_if(wanted, [](const Wanted& w) { return w.member == nullptr; });
   for (const Wanted& w : wanted) {

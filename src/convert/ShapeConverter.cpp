@@ -63,7 +63,7 @@ void ShapeConverter::writeDocument(platform::Handle output, ConversionStats* sta
   std::optional<ConversionRequest> named;
   for (std::size_t k = 0; k < request_.layers.size(); ++k) {
     const LayerRequest& layer = request_.layers[k];
-    const std::string context = request_.layered() ? "layer '" + layer.name + "': " : std::string();
+    const std::string context = layer.context();
     try {
       files.push_back(std::make_unique<InputFiles>(request_, layer, diagnostics_, context));
     } catch (const Failure& failure) {

@@ -35,6 +35,8 @@ struct FrameRequest {
   std::string sphere;
 
   bool drawsSphere() const { return !sphere.empty() && sphere != "0"; }
+  // Meridians or parallels are drawn: the data must be in degrees.
+  bool wanted() const { return drawsSphere() || graticule.has_value(); }
   // The colour as given; 1 stands for the default.
   std::string sphereColor() const { return sphere == "1" ? kDefaultSphereColor : sphere; }
 };

@@ -20,6 +20,9 @@ struct MapRequest {
   // The graticule and the sphere under the data.
   FrameRequest frame;
 
+  // A projection, or a frame of meridians and parallels: the data must be
+  // longitude and latitude in degrees.
+  bool needsDegrees() const { return projection.kind != ProjectionKind::None || frame.wanted(); }
   bool any() const {
     return projection.kind != ProjectionKind::None || bbox.has_value() || precision.has_value();
   }
