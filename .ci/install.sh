@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs, on Debian 12, the packages a job needs and only those missing:
-#   .ci/install.sh build    the program: cmake, make, g++, zlib
+#   .ci/install.sh build    the program: cmake, make, g++, zlib, PROJ and its proj.db
 #   .ci/install.sh test     and every test: GoogleTest, the oracles, man, a locale
 #                           with a decimal comma
 #   .ci/install.sh ci       and the sanitizer build, the benchmarks, libFuzzer
@@ -30,13 +30,17 @@ build() {
   have g++ || need+=(g++)
   # zlib reads deflated zip members and writes .svgz; linked statically.
   [ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
+  # PROJ reprojects the coordinate systems the built-in formulas do not cover.
+  [ -f /usr/include/proj.h ] || need+=(libproj-dev)
+  [ -f /usr/share/proj/proj.db ] || need+=(proj-data)
 }
 tests() {
   build
   [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
   have xmllint || need+=(libxml2-utils)
   have rsvg-convert || need+=(librsvg2-bin)
-  { have gdal_rasterize && have ogrinfo; } || need+=(gdal-bin)
+  { have gdal_rasterize && have ogrinfo && have ogr2ogr; } || need+=(gdal-bin)
+  have cs2cs || need+=(proj-bin)
   /usr/bin/python3 -c 'import numpy, PIL' >/dev/null 2>&1 || need+=(python3-numpy python3-pil)
   /usr/bin/python3 -c 'import pyproj' >/dev/null 2>&1 || need+=(python3-pyproj)
   [ -x /usr/bin/chromium ] || need+=(chromium)

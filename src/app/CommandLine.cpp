@@ -14,6 +14,7 @@
 #include "app/OptionTable.h"
 #include "diag/Failure.h"
 #include "filter/WhereExpression.h"
+#include "geometry/CoordinateSystem.h"
 #include "platform/Platform.h"
 #include "text/Ascii.h"
 #include "text/CssColor.h"
@@ -142,6 +143,13 @@ void readValue(OptionReader& reader, const std::string& text, std::optional<Brea
 }
 
 void readValue(OptionReader& reader, const std::string& text, ProjectionSpec& to) {
+  // Not a built-in name: a system PROJ reads, given or in a file.
+  if (!isProjectionName(text.substr(0, text.find(':'))) &&
+      (isSystemDefinition(text) || platform::pathKind(platform::pathFromText(text).c_str()) != platform::PathKind::Missing)) {
+    to = {};
+    to.system = text;
+    return;
+  }
   reader.orFail([&] { to = parseProjection(text); }, "-proj=" + text + ": ");
 }
 
@@ -321,6 +329,10 @@ constexpr KnownOption kOptions[] = {
      "\t-proj=xxx 'xxx' means map projection: none (default), equirect, mercator,\n"
      "\t\talbers, lambert, equalearth or orthographic, with :lon0=,lat0=,lat1=,lat2=.",
      Map, into<&Request::map, &MapRequest::projection>, false, Doc},
+    {"srs",
+     "\t-srs=SYSTEM: the layer's coordinate system, over its .prj: EPSG:N, a PROJ string or a WKT\n"
+     "\t  file; -proj=EPSG:N (a PROJ string, a WKT file) draws the map in that system.",
+     Map, into<&Layer::srs>, true},
     {"bbox", "\t-bbox=xmin,ymin,xmax,ymax means the part of the map to draw, in input units.", Map,
      into<&Request::map, &MapRequest::bbox>, false, Doc},
     {"precision", "\t-precision=n 'n' means decimals of pixel coordinates, 0 to 3.", Map, readPrecision, false, Doc},

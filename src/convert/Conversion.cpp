@@ -4,12 +4,14 @@
 #include <charconv>
 #include <optional>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
+#include "convert/MapSystems.h"
 #include "convert/RecordBatches.h"
 #include "convert/RecordFilter.h"
 #include "diag/Failure.h"
@@ -555,7 +557,7 @@ class SurveyStage {
   class Worker {
    public:
     Worker(const SurveyStage& stage, WarningSink&)
-        : geometry_(stage.map_), recordBoxes_(!stage.map_.clip && stage.map_.projection.kind() == ProjectionKind::None) {}
+        : geometry_(stage.map_), recordBoxes_(!geometry_.transforms()) {}
     void begin(BatchContext&, RangeBounds& range) { range = {}; }
     void add(const ShapeRecord& record, RangeBounds& range) {
       // In the input's own coordinates a record's box is its bounds, as
@@ -772,14 +774,15 @@ void checkDegrees(const LayerInputs& inputs, const LayerRequest& request, const 
 // zoom box. Throws Failure when a projection is asked of coordinates that
 // are not degrees.
 MapSettings resolveMapSettings(const ConversionInputs& inputs, const ConversionRequest& request,
-                               const std::vector<LayerWarnings>& told) {
+                               const std::vector<LayerWarnings>& told, const MapSystems& systems) {
   const MapRequest& asked = request.map;
   MapSettings settings;
-  settings.clip = asked.bbox;
+  settings.clip = systems.clip;
   if (asked.projection.kind == ProjectionKind::None) {
     // Meridians and parallels drawn over other units would be a false frame.
     if (asked.frame.wanted()) {
       for (std::size_t k = 0; k < inputs.layers.size(); ++k) {
+        if (systems.toDegrees[k]) continue;
         told[k].naming([&] {
           checkDegrees(inputs.layers[k], request.layers[k],
                        "; -graticule and -sphere need longitude and latitude in degrees");
@@ -790,13 +793,19 @@ MapSettings resolveMapSettings(const ConversionInputs& inputs, const ConversionR
   }
   std::vector<Box> headers;
   for (std::size_t k = 0; k < inputs.layers.size(); ++k) {
-    told[k].naming([&] {
-      checkDegrees(inputs.layers[k], request.layers[k], "; -proj needs longitude and latitude in degrees");
-    });
+    if (systems.reprojections[k]) {
+      headers.push_back(reprojectedBox(boundingBox(inputs.layers[k].mainFile), *systems.reprojections[k]));
+      continue;
+    }
+    if (!systems.toDegrees[k]) {
+      told[k].naming([&] {
+        checkDegrees(inputs.layers[k], request.layers[k], "; -proj needs longitude and latitude in degrees");
+      });
+    }
     headers.push_back(boundingBox(inputs.layers[k].mainFile));
   }
   // The defaults fit what is shown: the zoom box, or the data's box.
-  const Box fit = asked.bbox ? *asked.bbox : unionOf(headers);
+  const Box fit = settings.clip ? *settings.clip : unionOf(headers);
   settings.projection = Projection(asked.projection.kind, resolveParams(asked.projection, fit));
   return settings;
 }
@@ -809,32 +818,34 @@ Box surveyLayer(const LayerInputs& inputs, const ConversionRequest& request, con
   SurveyStage survey(map, bounds);
   Trail trail(nullptr, nullptr, &pages);
   RecordSource(inputs, threadsFor(request.run.threads, inputs.mainFile.size()), selection).run(survey, trail);
-  if (bounds.empty()) bounds = projectedBoxBounds(boundingBox(inputs.mainFile), map.projection);
+  // A layer PROJ moves has no box of its own in the map's system.
+  if (bounds.empty() && !map.reprojection) bounds = projectedBoxBounds(boundingBox(inputs.mainFile), map.projection);
   return bounds;
 }
 
 // The world bounds the view frames: the headers' boxes (of a filtered
 // layer, the bounds of the records it keeps); the zoom box; or, with a
 // projection, the bounds of the projected records.
-Box surveyBounds(const ConversionInputs& inputs, const ConversionRequest& request, const MapSettings& map,
-                 const std::vector<std::optional<RowSelection>>& selections) {
+Box surveyBounds(const ConversionInputs& inputs, const ConversionRequest& request,
+                 const std::vector<MapSettings>& maps, const std::vector<std::optional<RowSelection>>& selections) {
   std::vector<Box> boxes;
   auto selection = [&](std::size_t k) { return selections[k] ? &*selections[k] : nullptr; };
+  const MapSettings& map = maps[0];
   if (!request.map.bbox && map.projection.kind() == ProjectionKind::None) {
     for (std::size_t k = 0; k < inputs.layers.size(); ++k) {
       const LayerInputs& layer = inputs.layers[k];
       // Records past the table's rows, which a table cut short leaves,
-      // do not make the walk worth it.
-      const bool all = !selections[k] || selections[k]->keepsEveryRow;
-      boxes.push_back(all ? boundingBox(layer.mainFile) : surveyLayer(layer, request, map, selection(k)));
+      // do not make the walk worth it; a layer PROJ moves is walked.
+      const bool all = (!selections[k] || selections[k]->keepsEveryRow) && !maps[k].reprojection;
+      boxes.push_back(all ? boundingBox(layer.mainFile) : surveyLayer(layer, request, maps[k], selection(k)));
     }
     return unionOf(boxes);
   }
   // Nothing on the map frames the zero box.
   auto framed = [](const Box& b) { return b.empty() ? Box{} : b; };
-  if (request.map.bbox) return framed(projectedBoxBounds(*request.map.bbox, map.projection));
+  if (map.clip) return framed(projectedBoxBounds(*map.clip, map.projection));
   for (std::size_t k = 0; k < inputs.layers.size(); ++k) {
-    boxes.push_back(surveyLayer(inputs.layers[k], request, map, selection(k)));
+    boxes.push_back(surveyLayer(inputs.layers[k], request, maps[k], selection(k)));
   }
   return framed(unionOf(boxes));
 }
@@ -952,7 +963,12 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
     told[k].naming([&] { checkHeader(inputs.layers[k].mainFile, request.layers[k].input.shpPath); });
     totalBytes += inputs.layers[k].mainFile.size();
   }
-  const MapSettings map = resolveMapSettings(inputs, request, told);
+  const MapSystems systems = resolveMapSystems(
+      inputs, request, [&told](std::size_t k) -> WarningSink& { return told[k]; },
+      [&told](std::size_t k, const std::function<void()>& step) { told[k].naming(step); });
+  const MapSettings map = resolveMapSettings(inputs, request, told, systems);
+  std::vector<MapSettings> layerMaps;
+  for (std::size_t k = 0; k < layerCount; ++k) layerMaps.push_back(systems.forLayer(map, k));
   std::vector<LayerJoin> joins(layerCount);
   std::vector<std::optional<RowSelection>> selections(layerCount);
   for (std::size_t k = 0; k < layerCount; ++k) {
@@ -969,7 +985,7 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
   FrameBuilder frameBuilder(map);
   PartList sphere;
   if (frame.drawsSphere()) frameBuilder.sphere(sphere);
-  const Box bounds = framedBounds(surveyBounds(inputs, request, map, selections), map, sphere);
+  const Box bounds = framedBounds(surveyBounds(inputs, request, layerMaps, selections), map, sphere);
   // The largest that any layer's strokes and circles need.
   double margin = frame.drawsSphere() ? pathMargin(kSphereStrokeWidth) : 0;
   margin = std::max(margin, marginFor(inputs.layers[0].mainFile, request.layers[0]));
@@ -980,7 +996,9 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
   const ViewTransform view = computeView(bounds, request.view, margin, &size);
   const PixelGrid grid(request.map.precision.value_or(-1));
   checkSize(size, grid);
-  if (layered && map.projection.kind() == ProjectionKind::None) warnDifferentSystems(inputs, request, diagnostics);
+  if (layered && map.projection.kind() == ProjectionKind::None && !systems.usesProj()) {
+    warnDifferentSystems(inputs, request, diagnostics);
+  }
 
   std::vector<PreparedLayer> prepared(layerCount);
   for (std::size_t k = 0; k < layerCount; ++k) {
@@ -1031,7 +1049,7 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
   SvgDocumentWriter document(sink, view, request.document,
                              themed ? static_cast<std::int32_t>(column.documentWidth) : -1,
                              themed ? static_cast<std::int32_t>(column.documentHeight) : -1, layered);
-  if (request.map.any()) document.writeMapMetadata(map, grid);
+  if (request.map.any()) document.writeMapMetadata(layerMaps[0], grid);
   if (themed) document.writeMarkup(styleElementForLayers(rules, inputs.stylesheet));
   writeSphere(sink, view, grid, sphere, frame.sphereColor());
   if (frame.graticule) {
@@ -1056,8 +1074,16 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
       document.openGroup(style);
     }
     AttributeNotes notes;
-    const RenderSettings settings{view, map, grid, layer.theme ? &*layer.theme : nullptr, layer.attributes.get()};
+    const RenderSettings settings{view, layerMaps[k], grid, layer.theme ? &*layer.theme : nullptr,
+                                  layer.attributes.get()};
+    const Reprojection* moved = layerMaps[k].reprojection.get();
+    if (moved) moved->resetUnplaced();
     drawLayer(in, layer, settings, sink, told[k], report, notes);
+    if (moved && moved->unplaced() > 0) {
+      told[k].warn(WarningKind::Option, counted(moved->unplaced(), moved->unplaced() == 1 ? "point lies" : "points lie") +
+                                            " outside the map system's area of use, or PROJ cannot place them; "
+                                            "the lines are cut there");
+    }
     // The walk lets go in steps; its last pages go before the next layer's.
     if (layered && in.mainFileMapped) platform::releaseReadPages(in.mainFile.data(), in.mainFile.size());
     const LegendBox* box = layer.theme ? &column.boxes[legend++] : nullptr;

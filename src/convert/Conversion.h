@@ -34,6 +34,9 @@ struct LayerInputs {
   // The .prj text, when the shapefile has one: a projection needs to know
   // that the coordinates are degrees, and layers are told apart by it.
   std::optional<Bytes> coordinateSystem;
+  // The -srs system, when it is given: its definition, or the text of the
+  // file that -srs names.
+  std::optional<std::string_view> givenSystem;
   // The main file is a file view whose pages may be let go of behind the
   // walk.
   bool mainFileMapped = false;
@@ -44,6 +47,9 @@ struct ConversionInputs {
   std::vector<LayerInputs> layers = std::vector<LayerInputs>(1);
   // The text of the -css file.
   std::string_view stylesheet;
+  // The map's system that PROJ draws it in (-proj=EPSG:N, a PROJ string,
+  // or the text of the WKT file it names); empty for none.
+  std::string_view mapSystem;
 
   // The first layer: the only one of a request without named layers.
   LayerInputs& layer() { return layers.front(); }

@@ -59,6 +59,9 @@ struct LayerRequest {
   std::string joinPath;
   std::string joinField;
   std::string joinColumn;
+  // -srs: the layer's coordinate system, over its .prj (EPSG:N, a PROJ
+  // string, WKT or a file of it); empty for what the files say.
+  std::string srs;
 
   // What begins every line told of the layer: "layer 'NAME': ", or nothing
   // for the one unnamed layer.

@@ -89,7 +89,7 @@ void InputFiles::mapFiles(Diagnostics& diagnostics, const std::string& context) 
   // The .prj is read only when degrees are needed (a projection, or a frame
   // of meridians and parallels) or layers are told apart by it; a missing
   // one is none.
-  const bool projected = request_.map.needsDegrees();
+  const bool projected = request_.map.needsDegrees() || !request_.map.projection.system.empty();
   if (projected || request_.layered()) {
     try {
       mapWhole(prj_, paths.prjPath);
@@ -132,7 +132,7 @@ void InputFiles::unpackArchive() {
   std::vector<Wanted> wanted{{found.shp, {}}, {found.shx, {}}};
   if (table) wanted.push_back({found.dbf, {}});
   if (table && found.cpg) wanted.push_back({found.cpg, {}});
-  const bool projected = request_.map.needsDegrees();
+  const bool projected = request_.map.needsDegrees() || !request_.map.projection.system.empty();
   if ((projected || request_.layered()) && found.prj) wanted.push_back({found.prj, {}});
   std::erase_if(wanted, [](const Wanted& w) { return w.member == nullptr; });
   for (const Wanted& w : wanted) {

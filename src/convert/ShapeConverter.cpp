@@ -8,6 +8,7 @@
 
 #include "convert/Conversion.h"
 #include "convert/InputFiles.h"
+#include "geometry/CoordinateSystem.h"
 #include "convert/OutputFormat.h"
 #include "convert/OutputTarget.h"
 #include "shapefile/MappedFile.h"
@@ -85,6 +86,18 @@ void ShapeConverter::writeDocument(platform::Handle output, ConversionStats* sta
   if (!cssFile.empty()) mapWhole(stylesheet, cssFile, "the stylesheet ");
   inputs.stylesheet = std::string_view(reinterpret_cast<const char*>(stylesheet.bytes().data()),
                                        stylesheet.bytes().size());
+  // The systems given as files, read here; definitions go as they are.
+  std::vector<MappedFile> systemFiles(request_.layers.size() + 1);
+  auto systemText = [&systemFiles](std::size_t slot, const std::string& given) {
+    if (isSystemDefinition(given)) return std::string_view(given);
+    mapWhole(systemFiles[slot], given, "the coordinate system ");
+    const Bytes bytes = systemFiles[slot].bytes();
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  };
+  if (!request_.map.projection.system.empty()) inputs.mapSystem = systemText(0, request_.map.projection.system);
+  for (std::size_t k = 0; k < request_.layers.size(); ++k) {
+    if (!request_.layers[k].srs.empty()) inputs.layers[k].givenSystem = systemText(k + 1, request_.layers[k].srs);
+  }
   // Whether the index could be used is told once the walks are over, after
   // the reason should the conversion fail.
   try {

@@ -128,4 +128,24 @@ CoordinateSystemHead readCoordinateSystemHead(std::string_view wkt) {
   return head;
 }
 
+bool isSystemDefinition(std::string_view text) {
+  text = text::trimBlanks(text, " \t\r\n");
+  if (text.empty()) return false;
+  if (text.front() == '+' || text.front() == '{') return true;
+  // AUTH:CODE, urn:ogc:def:crs:...
+  const std::size_t colon = text.find(':');
+  if (colon != std::string_view::npos && colon > 1 && text.find_first_of("/\\") == std::string_view::npos) {
+    return true;
+  }
+  // KEYWORD[ of WKT.
+  std::size_t length = 0;
+  while (length < text.size() && (std::isalnum(static_cast<unsigned char>(text[length])) || text[length] == '_')) {
+    ++length;
+  }
+  const std::string_view rest = text::trimBlanks(text.substr(length), " \t\r\n");
+  return length > 0 && !rest.empty() && (rest.front() == '[' || rest.front() == '(');
+}
+
+std::string noProjReason(const std::string& needs) { return "this build has no PROJ: " + needs; }
+
 }  // namespace quillmap

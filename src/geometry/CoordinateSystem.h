@@ -32,4 +32,12 @@ struct CoordinateSystemHead {
 // longitudes from Paris, are not taken for degrees from Greenwich.
 CoordinateSystemHead readCoordinateSystemHead(std::string_view wkt);
 
+// Whether `text` is a definition itself (AUTH:CODE such as EPSG:32617, a
+// PROJ string, WKT) rather than the name of a file that holds one.
+bool isSystemDefinition(std::string_view text);
+
+// The sentence a build without PROJ refuses with: "this build has no
+// PROJ: " and what needs it.
+std::string noProjReason(const std::string& needs);
+
 }  // namespace quillmap

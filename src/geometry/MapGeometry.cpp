@@ -58,8 +58,35 @@ void RangeBounds::extend(Point p) {
   addToAxis(y, p.y);
 }
 
-void MapGeometry::addPart(std::span<const Point> part, bool ring, bool clipToBox,
-                          PartList& out) {
+MapGeometry::MapGeometry(const MapSettings& settings) : settings_(settings) {
+  if (settings_.reprojection) reprojector_ = std::make_unique<ReprojectionWorker>(*settings_.reprojection);
+}
+
+void MapGeometry::addPart(std::span<const Point> part, bool ring, bool clipToBox, PartList& out) {
+  if (!reprojector_) return addPlaced(part, ring, clipToBox, out);
+  moved_.assign(part.begin(), part.end());
+  if (reprojector_->transform(moved_) == 0) return addPlaced(moved_, ring, clipToBox, out);
+  // The part is cut where a point could not be placed; a ring's pieces
+  // start after a cut, so that none runs across its first point.
+  std::span<const Point> points = moved_;
+  const auto placed = [](Point p) { return !std::isnan(p.x); };
+  if (ring) {
+    const auto cut = std::find_if_not(moved_.begin(), moved_.end(), placed);
+    rotated_.assign(cut, moved_.end());
+    rotated_.insert(rotated_.end(), moved_.begin(), cut);
+    points = rotated_;
+  }
+  std::size_t i = 0;
+  while (i < points.size()) {
+    while (i < points.size() && !placed(points[i])) ++i;
+    std::size_t end = i;
+    while (end < points.size() && placed(points[end])) ++end;
+    if (end - i >= 2) addPlaced(points.subspan(i, end - i), ring, clipToBox, out);
+    i = end;
+  }
+}
+
+void MapGeometry::addPlaced(std::span<const Point> part, bool ring, bool clipToBox, PartList& out) {
   const bool project = settings_.projection.kind() != ProjectionKind::None;
   if (!clipToBox || !settings_.clip) {
     if (!project) {
@@ -106,6 +133,10 @@ void MapGeometry::projectPiece(std::span<const Point> piece, bool ring, PartList
 }
 
 bool MapGeometry::mapPoint(Point p, Point& mapped) const {
+  if (reprojector_) {
+    reprojector_->transform({&p, 1});
+    if (std::isnan(p.x)) return false;
+  }
   if (settings_.clip && !settings_.clip->contains(p)) return false;
   const Projection& projection = settings_.projection;
   if (projection.kind() == ProjectionKind::None) {
@@ -129,7 +160,8 @@ Box projectedBoxBounds(const Box& box, const Projection& projection) {
   }
   const Point corners[5] = {{box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMax, box.yMax},
                             {box.xMin, box.yMax}, {box.xMin, box.yMin}};
-  MapSettings settings{projection, std::nullopt};
+  MapSettings settings;
+  settings.projection = projection;
   MapGeometry geometry(settings);
   std::vector<Point> outline;
   for (int side = 0; side < 4; ++side) {

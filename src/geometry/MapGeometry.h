@@ -5,18 +5,28 @@
 // MapGeometry for each worker.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "geometry/Clip.h"
 #include "geometry/ClipSphere.h"
 #include "geometry/Projection.h"
+#include "geometry/Reprojection.h"
 
 namespace quillmap {
 
 struct MapSettings {
   Projection projection;    // ProjectionKind::None: the input's own coordinates
   std::optional<Box> clip;  // the zoom box, in the input's units
+  // A layer in another system than the one the zoom box and the projection
+  // work in is taken there first, by PROJ; none for none.
+  std::shared_ptr<const Reprojection> reprojection;
+  // The map's system as PROJ has it, for the metadata; empty where PROJ
+  // draws nothing.
+  std::string systemCode;
+  std::string systemProj;
 };
 
 // The bounds of one range of points, kept apart so that ranges surveyed on
@@ -41,18 +51,20 @@ struct RangeBounds {
 
 class MapGeometry {
  public:
-  explicit MapGeometry(const MapSettings& settings) : settings_(settings) {}
+  explicit MapGeometry(const MapSettings& settings);
 
   const MapSettings& settings() const { return settings_; }
   // Whether parts go through clip() at all; without a zoom box or a
   // projection the input's coordinates are drawn as they are.
   bool transforms() const {
-    return settings_.clip || settings_.projection.kind() != ProjectionKind::None;
+    return settings_.clip || settings_.projection.kind() != ProjectionKind::None || reprojector_;
   }
   // Where a record's box lies against the zoom box: a record wholly outside
   // is skipped before its points are read, and one wholly inside is not
   // clipped. Inside without a zoom box.
   BoxRelation placeRecord(const Box& recordBox) const {
+    // A record's box in another system than the zoom box's says nothing.
+    if (reprojector_) return settings_.clip ? BoxRelation::Crossing : BoxRelation::Inside;
     return settings_.clip ? relate(recordBox, *settings_.clip) : BoxRelation::Inside;
   }
 
@@ -63,9 +75,13 @@ class MapGeometry {
   bool mapPoint(Point p, Point& mapped) const;
 
  private:
+  void addPlaced(std::span<const Point> part, bool ring, bool clipToBox, PartList& out);
   void projectPiece(std::span<const Point> piece, bool ring, PartList& out);
 
   MapSettings settings_;
+  std::unique_ptr<ReprojectionWorker> reprojector_;
+  std::vector<Point> moved_;
+  std::vector<Point> rotated_;
   Clipper clipper_;
   FarSideClipper farSide_;
   PartList clipped_;

@@ -24,7 +24,8 @@ struct MapRequest {
   // longitude and latitude in degrees.
   bool needsDegrees() const { return projection.kind != ProjectionKind::None || frame.wanted(); }
   bool any() const {
-    return projection.kind != ProjectionKind::None || bbox.has_value() || precision.has_value();
+    return projection.kind != ProjectionKind::None || !projection.system.empty() || bbox.has_value() ||
+           precision.has_value();
   }
 };
 

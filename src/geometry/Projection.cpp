@@ -80,6 +80,13 @@ constexpr double kConicPoleLimit = 89.9999;
 
 }  // namespace
 
+bool isProjectionName(std::string_view name) {
+  for (const NamedKind& k : kKinds) {
+    if (equalsIgnoringCase(name, k.name)) return true;
+  }
+  return false;
+}
+
 ProjectionSpec parseProjection(std::string_view text) {
   std::size_t colon = text.find(':');
   std::string_view name = text.substr(0, colon);

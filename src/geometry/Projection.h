@@ -25,12 +25,17 @@ struct ProjectionSpec {
   std::optional<double> lat0;
   std::optional<double> lat1;
   std::optional<double> lat2;
+  // A system that PROJ draws the map in (EPSG:5070, a PROJ string, WKT or
+  // a file of it), kind None; empty for a built-in one.
+  std::string system;
   friend bool operator==(const ProjectionSpec&, const ProjectionSpec&) = default;
 };
 
 // Reads "NAME[:param=value,...]". Throws Failure when the text is not a
 // projection this program knows, or a parameter does not belong to it.
 ProjectionSpec parseProjection(std::string_view text);
+// Whether `name` is one of the built-in projections' names.
+bool isProjectionName(std::string_view name);
 
 const char* projectionName(ProjectionKind kind);
 

@@ -91,8 +91,13 @@ void SvgDocumentWriter::writeMapMetadata(const MapSettings& map, const PixelGrid
   const Projection& projection = map.projection;
   const ProjectionKind kind = projection.kind();
   std::string text = "<metadata><quillmap:map xmlns:quillmap='urn:quillmap:map' projection='";
-  text += projectionName(kind);
+  // A map PROJ draws names its system by code and PROJ string.
+  text += map.systemProj.empty() || kind != ProjectionKind::None ? projectionName(kind) : "crs";
   text += '\'';
+  if (!map.systemProj.empty()) {
+    if (!map.systemCode.empty()) text += " crs='" + map.systemCode + "'";
+    if (kind == ProjectionKind::None) text += " proj='" + map.systemProj + "'";
+  }
   if (kind != ProjectionKind::None) {
     text += " proj='" + projection.projString() + "'";
     const ProjectionParams& p = projection.params();

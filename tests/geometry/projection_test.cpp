@@ -13,7 +13,7 @@ namespace {
 using Degrees = std::optional<double>;
 ProjectionSpec spec(ProjectionKind kind, Degrees lon0 = {}, Degrees lat0 = {}, Degrees lat1 = {},
                     Degrees lat2 = {}) {
-  return {kind, lon0, lat0, lat1, lat2};
+  return {kind, lon0, lat0, lat1, lat2, {}};
 }
 
 TEST(ProjectionParse, ReadsNamesAndParameters) {

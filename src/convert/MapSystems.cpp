@@ -1,0 +1,222 @@
+#include "convert/MapSystems.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "diag/Failure.h"
+#include "geometry/CoordinateSystem.h"
+#include "shapefile/ShapeLayout.h"
+#include "text/Ascii.h"
+
+namespace quillmap {
+
+namespace {
+
+using text::quoted;
+
+// Points on each side of a box's outline for its reprojected bounds.
+constexpr int kOutlineSteps = 256;
+
+std::string_view textOf(Bytes bytes) {
+  return text::trimBlanks(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), " \t\r\n");
+}
+
+bool inDegrees(const Box& box) {
+  return box.xMin >= -180 && box.xMax <= 180 && box.yMin >= -90 && box.yMax <= 90;
+}
+
+// Layer k's system: -srs, else its .prj, else degrees when its box lies
+// within them; none when it is unknown. A .prj PROJ cannot read is told
+// and leaves the system unknown.
+std::optional<CoordinateReference> readLayerSystem(const ConversionInputs& inputs, const ConversionRequest& request,
+                                                   std::size_t k, WarningSink& told) {
+  const LayerInputs& in = inputs.layers[k];
+  const LayerRequest& layer = request.layers[k];
+  if (in.givenSystem) {
+    try {
+      return CoordinateReference::read(*in.givenSystem);
+    } catch (const Failure& failure) {
+      throw Failure("-srs=" + layer.srs + ": " + failure.what());
+    }
+  }
+  if (in.coordinateSystem) {
+    try {
+      return CoordinateReference::read(textOf(*in.coordinateSystem));
+    } catch (const Failure& failure) {
+      told.warn(WarningKind::Option, quoted(layer.input.prjPath) + ": " + failure.what() +
+                                         "; the coordinate system is taken as unknown");
+      return std::nullopt;
+    }
+  }
+  if (inDegrees(boundingBox(in.mainFile))) return CoordinateReference::degrees();
+  return std::nullopt;
+}
+
+std::string unknownReason(const ConversionInputs& inputs, const ConversionRequest& request, std::size_t k) {
+  const LayerInputs& in = inputs.layers[k];
+  const std::string why = in.coordinateSystem ? quoted(request.layers[k].input.prjPath) + " is no system PROJ reads"
+                                              : "it has no .prj and its box is not within -180 to 180, -90 to 90";
+  return "its coordinate system is unknown: " + why;
+}
+
+}  // namespace
+
+MapSettings MapSystems::forLayer(const MapSettings& map, std::size_t k) const {
+  MapSettings settings = map;
+  settings.reprojection = reprojections[k];
+  if (working) {
+    settings.systemCode = working->code();
+    settings.systemProj = working->projString();
+  }
+  return settings;
+}
+
+Box reprojectedBox(const Box& box, const Reprojection& reprojection) {
+  const Point corners[5] = {{box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMax, box.yMax},
+                            {box.xMin, box.yMax}, {box.xMin, box.yMin}};
+  std::vector<Point> outline;
+  for (int side = 0; side < 4; ++side) {
+    for (int i = 0; i < kOutlineSteps; ++i) {
+      const double t = double(i) / kOutlineSteps;
+      const Point a = corners[side];
+      const Point b = corners[side + 1];
+      outline.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+    }
+  }
+  ReprojectionWorker worker(reprojection);
+  worker.transform(outline);
+  Box bounds = Box::none();
+  for (Point p : outline) {
+    if (!std::isnan(p.x)) bounds.extend(p);
+  }
+  return bounds;
+}
+
+MapSystems resolveMapSystems(const ConversionInputs& inputs, const ConversionRequest& request,
+                             const std::function<WarningSink&(std::size_t)>& tell,
+                             const std::function<void(std::size_t, const std::function<void()>&)>& naming) {
+  const std::size_t n = request.layers.size();
+  const ProjectionSpec& asked = request.map.projection;
+  MapSystems systems;
+  systems.reprojections.resize(n);
+  systems.toDegrees.assign(n, false);
+  const bool proj = projAvailable();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (request.layers[k].srs.empty() || proj) continue;
+    naming(k, [&] {
+      throw Failure(noProjReason("-srs=" + request.layers[k].srs +
+                                 " is read by PROJ; it draws in the built-in projections and degrees only"));
+    });
+  }
+  if (!asked.system.empty()) {
+    // The map in a system PROJ has: every layer is taken there.
+    if (!proj) {
+      throw Failure(noProjReason("-proj=" + asked.system +
+                                 " is drawn by PROJ; it draws in the built-in projections and degrees only"));
+    }
+    if (request.map.frame.wanted()) {
+      throw Failure("-graticule and -sphere are drawn in the built-in projections, not in -proj=" + asked.system);
+    }
+    std::optional<CoordinateReference> target;
+    try {
+      target = CoordinateReference::read(inputs.mapSystem);
+    } catch (const Failure& failure) {
+      throw Failure("-proj=" + asked.system + ": " + failure.what());
+    }
+    systems.working = target;
+    for (std::size_t k = 0; k < n; ++k) {
+      naming(k, [&] {
+        const std::optional<CoordinateReference> source = readLayerSystem(inputs, request, k, tell(k));
+        if (!source) {
+          throw Failure(unknownReason(inputs, request, k) + ", and -proj=" + asked.system +
+                        " needs it: give it with -srs=");
+        }
+        if (!source->sameAs(*target)) systems.reprojections[k] = std::make_shared<Reprojection>(*source, target, true);
+      });
+    }
+  } else if (request.map.needsDegrees()) {
+    // The built-in projections take degrees: a projected layer is taken
+    // to its own longitude and latitude; the others are judged as ever.
+    for (std::size_t k = 0; k < n; ++k) {
+      const LayerInputs& in = inputs.layers[k];
+      const bool projected =
+          !in.givenSystem && in.coordinateSystem &&
+          readCoordinateSystemHead(textOf(*in.coordinateSystem)).kind == CoordinateSystemKind::Projected;
+      if (!in.givenSystem && !projected) continue;
+      naming(k, [&] {
+        if (!proj) {
+          const CoordinateSystemHead head = readCoordinateSystemHead(textOf(*in.coordinateSystem));
+          throw Failure(noProjReason(quoted(request.layers[k].input.prjPath) + " says the data is projected (" +
+                                     head.keyword + " \"" + head.name +
+                                     "\"), and taking it to longitude and latitude needs PROJ"));
+        }
+        const std::optional<CoordinateReference> source = readLayerSystem(inputs, request, k, tell(k));
+        if (!source) throw Failure(unknownReason(inputs, request, k) + "; give it with -srs=");
+        systems.toDegrees[k] = true;
+        if (!source->geographic()) systems.reprojections[k] = std::make_shared<Reprojection>(*source, std::nullopt, false);
+      });
+    }
+  } else {
+    // Drawn in the first layer's system: as ever when the layers' .prj
+    // files agree and no -srs is given.
+    bool agree = true;
+    std::optional<std::string_view> first;
+    for (std::size_t k = 0; k < n; ++k) {
+      const LayerInputs& in = inputs.layers[k];
+      if (in.givenSystem) agree = false;
+      if (!in.coordinateSystem) continue;
+      if (!first) {
+        first = textOf(*in.coordinateSystem);
+      } else if (textOf(*in.coordinateSystem) != *first) {
+        agree = false;
+      }
+    }
+    if (n == 1 || agree) {
+      if (request.map.bbox) systems.clip = request.map.bbox;
+      return systems;
+    }
+    if (!proj) {
+      throw Failure(noProjReason("the layers' .prj files differ, and bringing them into one system needs PROJ"));
+    }
+    std::vector<std::optional<CoordinateReference>> found(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      naming(k, [&] { found[k] = readLayerSystem(inputs, request, k, tell(k)); });
+    }
+    const bool anyKnown = std::any_of(found.begin(), found.end(), [](const auto& s) { return s.has_value(); });
+    if (anyKnown) {
+      for (std::size_t k = 0; k < n; ++k) {
+        if (found[k]) continue;
+        naming(k, [&] {
+          throw Failure(unknownReason(inputs, request, k) +
+                        ", and other layers' are known: give it with -srs=");
+        });
+      }
+      systems.working = found[0];
+      for (std::size_t k = 1; k < n; ++k) {
+        naming(k, [&] {
+          if (!found[k]->sameAs(*found[0])) {
+            systems.reprojections[k] = std::make_shared<Reprojection>(*found[k], found[0], true);
+          }
+        });
+      }
+    }
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto& reprojection = systems.reprojections[k];
+    if (reprojection && request.report.verbose && !reprojection->note().empty()) {
+      tell(k).warn(WarningKind::Option, reprojection->note());
+    }
+  }
+  // -bbox is in the first layer's system.
+  if (request.map.bbox) {
+    systems.clip = request.map.bbox;
+    if (systems.reprojections[0]) {
+      const Box box = reprojectedBox(*request.map.bbox, *systems.reprojections[0]);
+      if (box.empty()) throw Failure("no point of -bbox can be placed in the map's system");
+      systems.clip = box;
+    }
+  }
+  return systems;
+}
+
+}  // namespace quillmap

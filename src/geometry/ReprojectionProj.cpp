@@ -1,0 +1,344 @@
+// The coordinate systems and transformations of Reprojection.h, by PROJ.
+#include <proj.h>
+
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+#include "diag/Failure.h"
+#include "geometry/Reprojection.h"
+#include "text/Ascii.h"
+
+namespace quillmap {
+
+namespace {
+
+// Degrees that the area of use is widened by: data a little past a zone's
+// edge (North Carolina in UTM zone 17) is drawn, the far hemisphere is not.
+constexpr double kAreaMargin = 15;
+// The most of a definition PROJ is given: a .prj of megabytes is no system.
+constexpr std::size_t kMaxDefinition = 1u << 20;
+constexpr std::size_t kMaxReasonShown = 160;
+
+// A context of one thread, network off, its messages kept rather than
+// printed.
+struct Context {
+  Context() : ctx(proj_context_create()) {
+    proj_context_set_enable_network(ctx, 0);
+    proj_log_func(ctx, this, [](void* self, int, const char* message) {
+      if (message) static_cast<Context*>(self)->last = message;
+    });
+  }
+  ~Context() { proj_context_destroy(ctx); }
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+  // PROJ's last message, else its text for the error number.
+  std::string reason() {
+    std::string why = last;
+    if (why.empty()) {
+      const char* text = proj_context_errno_string(ctx, proj_context_errno(ctx));
+      why = text ? text : "no reason given";
+    }
+    last.clear();
+    if (why.size() > kMaxReasonShown) why = why.substr(0, kMaxReasonShown) + "...";
+    return text::escapedBytes(why);
+  }
+  PJ_CONTEXT* ctx;
+  std::string last;
+};
+
+struct Object {
+  PJ* pj = nullptr;
+  Object() = default;
+  explicit Object(PJ* p) : pj(p) {}
+  ~Object() { proj_destroy(pj); }
+  Object(Object&& o) noexcept : pj(o.pj) { o.pj = nullptr; }
+  Object& operator=(Object&& o) noexcept {
+    std::swap(pj, o.pj);
+    return *this;
+  }
+  explicit operator bool() const { return pj != nullptr; }
+};
+
+// The horizontal system of a bound or compound one.
+Object horizontal(PJ_CONTEXT* ctx, Object crs) {
+  for (int depth = 0; depth < 4 && crs; ++depth) {
+    const PJ_TYPE type = proj_get_type(crs.pj);
+    if (type == PJ_TYPE_BOUND_CRS) {
+      crs = Object(proj_get_source_crs(ctx, crs.pj));
+    } else if (type == PJ_TYPE_COMPOUND_CRS) {
+      crs = Object(proj_crs_get_sub_crs(ctx, crs.pj, 0));
+    } else {
+      break;
+    }
+  }
+  return crs;
+}
+
+bool isGeographic(PJ_TYPE type) {
+  return type == PJ_TYPE_GEOGRAPHIC_2D_CRS || type == PJ_TYPE_GEOGRAPHIC_3D_CRS;
+}
+
+}  // namespace
+
+struct CoordinateReference::Impl {
+  // The context of the thread that read it: the objects here are only
+  // cloned from, under the lock.
+  mutable Context context;
+  mutable std::mutex lock;
+  Object crs;  // horizontal
+  bool geographic = false;
+  std::string name;
+  std::string projString;
+  std::string code;
+  std::optional<Box> area;
+};
+
+bool projAvailable() { return true; }
+
+CoordinateReference CoordinateReference::read(std::string_view definition) {
+  if (definition.size() > kMaxDefinition) {
+    throw Failure("it is " + std::to_string(definition.size()) + " bytes long, no coordinate system");
+  }
+  if (definition.substr(0, 3) == "\xEF\xBB\xBF") definition.remove_prefix(3);
+  std::string text(text::trimBlanks(definition, " \t\r\n"));
+  if (text.find('\0') != std::string::npos) throw Failure("it holds a zero byte, no coordinate system");
+  if (text.empty()) throw Failure("it is empty");
+  // A PROJ string names an operation unless it says it is a system.
+  if (text.front() == '+' && text.find("type=crs") == std::string::npos) text += " +type=crs";
+  auto impl = std::make_shared<Impl>();
+  PJ_CONTEXT* ctx = impl->context.ctx;
+  Object crs(proj_create(ctx, text.c_str()));
+  if (!crs) throw Failure("PROJ cannot read it: " + impl->context.reason());
+  if (!proj_is_crs(crs.pj)) throw Failure("PROJ reads it as an operation, not a coordinate system");
+  crs = horizontal(ctx, std::move(crs));
+  if (!crs) throw Failure("PROJ finds no horizontal system in it: " + impl->context.reason());
+  const PJ_TYPE type = proj_get_type(crs.pj);
+  if (type != PJ_TYPE_PROJECTED_CRS && !isGeographic(type)) {
+    throw Failure("it is not a geographic or projected system that PROJ can transform");
+  }
+  // A system without a datum (an engineering one read as projected) has
+  // nowhere to go.
+  Object geodetic(proj_crs_get_geodetic_crs(ctx, crs.pj));
+  if (!geodetic) throw Failure("it has no datum PROJ can use: " + impl->context.reason());
+  impl->geographic = isGeographic(type);
+  if (const char* name = proj_get_name(crs.pj)) impl->name = text::escapedBytes(std::string_view(name).substr(0, 80));
+  if (const char* proj = proj_as_proj_string(ctx, crs.pj, PJ_PROJ_5, nullptr)) impl->projString = proj;
+  const char* authority = proj_get_id_auth_name(crs.pj, 0);
+  const char* code = proj_get_id_code(crs.pj, 0);
+  if (!authority || !code) {
+    // An ESRI .prj names no code: the database may know the system.
+    int* confidence = nullptr;
+    PJ_OBJ_LIST* found = proj_identify(ctx, crs.pj, "EPSG", nullptr, &confidence);
+    if (found && proj_list_get_count(found) > 0 && confidence && confidence[0] >= 90) {
+      Object best(proj_list_get(ctx, found, 0));
+      if (best) {
+        const char* a = proj_get_id_auth_name(best.pj, 0);
+        const char* c = proj_get_id_code(best.pj, 0);
+        if (a && c) impl->code = std::string(a) + ":" + c;
+        double w, s, e, n;
+        if (!impl->area && proj_get_area_of_use(ctx, best.pj, &w, &s, &e, &n, nullptr) && w > -1000) {
+          impl->area = Box{w, s, e, n};
+        }
+      }
+    }
+    proj_int_list_destroy(confidence);
+    proj_list_destroy(found);
+  } else {
+    impl->code = std::string(authority) + ":" + code;
+  }
+  double w, s, e, n;
+  if (proj_get_area_of_use(ctx, crs.pj, &w, &s, &e, &n, nullptr) && w > -1000) impl->area = Box{w, s, e, n};
+  impl->context.last.clear();
+  impl->crs = std::move(crs);
+  CoordinateReference result;
+  result.impl = std::move(impl);
+  return result;
+}
+
+CoordinateReference CoordinateReference::degrees() { return read("OGC:CRS84"); }
+
+bool CoordinateReference::geographic() const { return impl->geographic; }
+const std::string& CoordinateReference::name() const { return impl->name; }
+const std::string& CoordinateReference::projString() const { return impl->projString; }
+const std::string& CoordinateReference::code() const { return impl->code; }
+const std::optional<Box>& CoordinateReference::areaOfUse() const { return impl->area; }
+
+bool CoordinateReference::sameAs(const CoordinateReference& other) const {
+  if (impl == other.impl) return true;
+  std::scoped_lock both(impl->lock, other.impl->lock);
+  return proj_is_equivalent_to_with_ctx(impl->context.ctx, impl->crs.pj, other.impl->crs.pj,
+                                        PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS) != 0;
+}
+
+struct Reprojection::Impl {
+  CoordinateReference source;
+  std::optional<CoordinateReference> target;
+  // The target's area of use, widened: points outside it are not placed.
+  std::optional<Box> area;
+  std::string note;
+};
+
+namespace {
+
+// The longitude and latitude system of a system's datum.
+Object geodeticOf(PJ_CONTEXT* ctx, PJ* crs) {
+  Object geodetic(proj_crs_get_geodetic_crs(ctx, crs));
+  return geodetic;
+}
+
+// An operation in longitude and latitude order, whatever the systems'
+// axis order.
+Object visualOperation(Context& context, PJ* from, PJ* to) {
+  Object op(proj_create_crs_to_crs_from_pj(context.ctx, from, to, nullptr, nullptr));
+  if (!op) throw Failure("PROJ finds no transformation: " + context.reason());
+  Object normal(proj_normalize_for_visualization(context.ctx, op.pj));
+  if (!normal) throw Failure("PROJ cannot order its axes: " + context.reason());
+  return normal;
+}
+
+// The best operation PROJ knows when it needs a grid that is not here:
+// what it is, and which one is taken instead.
+std::string gridNote(Context& context, PJ* from, PJ* to) {
+  PJ_OPERATION_FACTORY_CONTEXT* factory = proj_create_operation_factory_context(context.ctx, nullptr);
+  if (!factory) return {};
+  proj_operation_factory_context_set_grid_availability_use(context.ctx, factory,
+                                                           PROJ_GRID_AVAILABILITY_KNOWN_AVAILABLE);
+  proj_operation_factory_context_set_spatial_criterion(context.ctx, factory,
+                                                       PROJ_SPATIAL_CRITERION_PARTIAL_INTERSECTION);
+  std::string note;
+  PJ_OBJ_LIST* ops = proj_create_operations(context.ctx, from, to, factory);
+  if (ops && proj_list_get_count(ops) > 0) {
+    Object best(proj_list_get(context.ctx, ops, 0));
+    if (best && !proj_coordoperation_is_instantiable(context.ctx, best.pj)) {
+      const char* bestName = proj_get_name(best.pj);
+      std::string taken = "a ballpark one";
+      for (int i = 1; i < proj_list_get_count(ops); ++i) {
+        Object other(proj_list_get(context.ctx, ops, i));
+        if (other && proj_coordoperation_is_instantiable(context.ctx, other.pj)) {
+          if (const char* name = proj_get_name(other.pj)) taken = "'" + std::string(name) + "'";
+          break;
+        }
+      }
+      note = "the best transformation PROJ knows, '" + std::string(bestName ? bestName : "?") +
+             "', needs a grid that is not installed; it uses " + taken;
+    }
+  }
+  proj_list_destroy(ops);
+  proj_operation_factory_context_destroy(factory);
+  context.last.clear();
+  return note;
+}
+
+}  // namespace
+
+Reprojection::Reprojection(const CoordinateReference& source, const std::optional<CoordinateReference>& target,
+                           bool checkArea)
+    : impl(std::make_unique<Impl>()) {
+  impl->source = source;
+  impl->target = target;
+  if (target && checkArea && target->areaOfUse()) {
+    Box a = *target->areaOfUse();
+    if (a.xMin > a.xMax) a.xMax += 360;  // across the antimeridian
+    a.xMin -= kAreaMargin;
+    a.xMax += kAreaMargin;
+    a.yMin = std::max(a.yMin - kAreaMargin, -90.0);
+    a.yMax = std::min(a.yMax + kAreaMargin, 90.0);
+    if (a.xMax - a.xMin < 360 || a.yMin > -90 || a.yMax < 90) impl->area = a;
+  }
+  // Made once here, so that a system PROJ cannot transform fails before
+  // the walk, and the grid note is worked out once.
+  std::scoped_lock hold(source.impl->lock);
+  Context& context = source.impl->context;
+  PJ* from = source.impl->crs.pj;
+  if (target) {
+    std::scoped_lock holdTarget(target->impl->lock);
+    Object to(proj_clone(context.ctx, target->impl->crs.pj));
+    if (!to) throw Failure("PROJ cannot copy the map's system: " + context.reason());
+    visualOperation(context, from, to.pj);
+    impl->note = gridNote(context, from, to.pj);
+  } else {
+    Object to = geodeticOf(context.ctx, from);
+    if (!to) throw Failure("PROJ finds no longitude and latitude for it: " + context.reason());
+    visualOperation(context, from, to.pj);
+  }
+}
+
+Reprojection::~Reprojection() = default;
+
+const std::string& Reprojection::note() const { return impl->note; }
+
+struct ReprojectionWorker::State {
+  Context context;
+  // With an area of use: the source to the target's longitude and latitude,
+  // checked there, then to the target; else straight to the target.
+  Object toGeodetic;
+  Object toTarget;
+  std::optional<Box> area;
+};
+
+ReprojectionWorker::ReprojectionWorker(const Reprojection& reprojection)
+    : reprojection_(reprojection), state_(std::make_unique<State>()) {
+  const Reprojection::Impl& r = *reprojection.impl;
+  PJ_CONTEXT* ctx = state_->context.ctx;
+  Object from, to;
+  {
+    std::scoped_lock hold(r.source.impl->lock);
+    from = Object(proj_clone(ctx, r.source.impl->crs.pj));
+  }
+  if (r.target) {
+    std::scoped_lock hold(r.target->impl->lock);
+    to = Object(proj_clone(ctx, r.target->impl->crs.pj));
+  } else {
+    to = geodeticOf(ctx, from.pj);
+  }
+  if (!from || !to) throw Failure("PROJ cannot copy a system for a thread: " + state_->context.reason());
+  state_->area = r.area;
+  if (r.area) {
+    Object geodetic = geodeticOf(ctx, to.pj);
+    state_->toGeodetic = visualOperation(state_->context, from.pj, geodetic.pj);
+    state_->toTarget = visualOperation(state_->context, geodetic.pj, to.pj);
+  } else {
+    state_->toGeodetic = visualOperation(state_->context, from.pj, to.pj);
+  }
+}
+
+ReprojectionWorker::~ReprojectionWorker() { reprojection_.unplaced_ += unplaced_; }
+
+std::size_t ReprojectionWorker::transform(std::span<Point> points) {
+  if (points.empty()) return 0;
+  double* x = &points[0].x;
+  double* y = &points[0].y;
+  const std::size_t n = points.size();
+  proj_trans_generic(state_->toGeodetic.pj, PJ_FWD, x, sizeof(Point), n, y, sizeof(Point), n, nullptr, 0, 0,
+                     nullptr, 0, 0);
+  std::size_t lost = 0;
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  if (state_->area) {
+    const Box& a = *state_->area;
+    for (Point& p : points) {
+      const bool inside = std::isfinite(p.x) && p.y >= a.yMin && p.y <= a.yMax &&
+                          ((p.x >= a.xMin && p.x <= a.xMax) || (p.x + 360 >= a.xMin && p.x + 360 <= a.xMax) ||
+                           (p.x - 360 >= a.xMin && p.x - 360 <= a.xMax));
+      if (!inside) p = {nan, nan};
+    }
+    proj_trans_generic(state_->toTarget.pj, PJ_FWD, x, sizeof(Point), n, y, sizeof(Point), n, nullptr, 0, 0,
+                       nullptr, 0, 0);
+  }
+  for (Point& p : points) {
+    // PROJ's HUGE_VAL for a point it cannot transform, and any overflow.
+    if (!(std::fabs(p.x) < 1e300 && std::fabs(p.y) < 1e300)) {
+      p = {nan, nan};
+      ++lost;
+    }
+  }
+  proj_errno_reset(state_->toGeodetic.pj);
+  if (state_->toTarget) proj_errno_reset(state_->toTarget.pj);
+  state_->context.last.clear();
+  unplaced_ += lost;
+  return lost;
+}
+
+}  // namespace quillmap
