@@ -25,7 +25,15 @@ world=$data/spdata_world/spdata_world
   -strokewidth=0.5 -precision=1 -sphere=1 -graticule=15
 "$quillmap" -shp=$world -svg="$tmp/world-globe.svg" -proj=orthographic:lon0=10,lat0=40 -width=500 \
   -fillcolor=#dfe8cf -strokewidth=0.5 -precision=1 -sphere=1 -graticule=15
-for name in choropleth symbols world-cities world-equalearth world-globe africa nc-joined; do
+# Coordinate systems by PROJ: North Carolina's state plane as its file has
+# it, and the world in degrees under counties in UTM, in the Albers of the
+# United States.
+"$quillmap" -shp=tests/data/proj/nc_stateplane -svg="$tmp/nc-stateplane.svg" -width=600 -fillcolor=#f3e5c6 \
+  -strokewidth=0.5 -precision=1
+"$quillmap" -svg="$tmp/mixed-systems.svg" -width=600 -proj=EPSG:5070 -bbox=-90,31,-73,39 -precision=1 \
+  -strokewidth=0.5 -layer=world -shp=$data/spdata_world/spdata_world -fillcolor=#dfe8cf \
+  -layer=counties -shp=tests/data/proj/nc_utm17 -fillcolor=#f3e5c6
+for name in choropleth symbols world-cities world-equalearth world-globe africa nc-joined nc-stateplane mixed-systems; do
   rsvg-convert -b white "$tmp/$name.svg" -o "$tmp/$name.png"
   # 64 colours are plenty for flat fills and keep the files small.
   /usr/bin/python3 -c 'import sys; from PIL import Image

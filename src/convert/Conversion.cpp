@@ -996,7 +996,8 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
   const ViewTransform view = computeView(bounds, request.view, margin, &size);
   const PixelGrid grid(request.map.precision.value_or(-1));
   checkSize(size, grid);
-  if (layered && map.projection.kind() == ProjectionKind::None && !systems.usesProj()) {
+  const bool moves = std::any_of(layerMaps.begin(), layerMaps.end(), [](const MapSettings& m) { return m.reprojection; });
+  if (layered && map.projection.kind() == ProjectionKind::None && !systems.usesProj() && !moves) {
     warnDifferentSystems(inputs, request, diagnostics);
   }
 
@@ -1079,7 +1080,8 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
     const Reprojection* moved = layerMaps[k].reprojection.get();
     if (moved) moved->resetUnplaced();
     drawLayer(in, layer, settings, sink, told[k], report, notes);
-    if (moved && moved->unplaced() > 0) {
+    // Under a zoom box, what lies far outside the system's area is off the map anyway.
+    if (moved && moved->unplaced() > 0 && !layerMaps[k].clip) {
       told[k].warn(WarningKind::Option, counted(moved->unplaced(), moved->unplaced() == 1 ? "point lies" : "points lie") +
                                             " outside the map system's area of use, or PROJ cannot place them; "
                                             "the lines are cut there");

@@ -50,6 +50,8 @@ const char kUsage[] =
     QUILLMAP_ORIGINAL_USAGE
     "\t-proj=xxx 'xxx' means map projection: none (default), equirect, mercator,\n"
     "\t\talbers, lambert, equalearth or orthographic, with :lon0=,lat0=,lat1=,lat2=.\n"
+    "\t-srs=SYSTEM: the layer's coordinate system, over its .prj: EPSG:N, a PROJ string or a WKT\n"
+    "\t  file; -proj=EPSG:N (a PROJ string, a WKT file) draws the map in that system.\n"
     "\t-bbox=xmin,ymin,xmax,ymax means the part of the map to draw, in input units.\n"
     "\t-precision=n 'n' means decimals of pixel coordinates, 0 to 3.\n"
     "\t-graticule=STEP or M,P: meridians and parallels every STEP (or M, P) degrees, under the data;\n"

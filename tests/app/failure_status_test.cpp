@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/Reprojection.h"
 #include "app/ProgramDriver.h"
 #include "platform/Platform.h"
 #include "support/RecordBytes.h"
@@ -84,10 +85,16 @@ TEST(FailureStatus, EachLayersFailureIsOneReasonAndTheFailedStatus) {
        "quillmap: warning: -fillfield=NAME: 4 values are not a colour (records 1, 2, 3, 4); those "
        "elements keep the group's colour\n"
        "quillmap: -radiusfield=NAME: not a number field\n"},
-      {"coordinates already projected",
+      // A .prj PROJ cannot read: its warning, then the one reason.
+      {"coordinates in a system that cannot be read",
        {"-shp=" + at("projected"), "-svg=" + svg, "-proj=mercator"},
-       "quillmap: '" + at("projected.prj") + "' says the data is already projected: PROJCS \"x\"; "
-       "-proj needs longitude and latitude in degrees\n"},
+       projAvailable()
+           ? "quillmap: warning: '" + at("projected.prj") +
+                 "': PROJ cannot read it: proj_create: missing CONVERSION node; the coordinate system is taken as "
+                 "unknown\nquillmap: its coordinate system is unknown: '" + at("projected.prj") +
+                 "' is no system PROJ reads; give it with -srs=\n"
+           : "quillmap: this build has no PROJ: '" + at("projected.prj") +
+                 "' says the data is projected (PROJCS \"x\"), and taking it to longitude and latitude needs PROJ\n"},
       {"a stylesheet that is not there",
        {"-shp=" + at("map"), "-svg=" + svg, "-css=" + at("none.css")},
        "quillmap: cannot open the stylesheet '" + at("none.css") + "': " + missing + "\n"},

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/Reprojection.h"
 #include "support/ConvertBytes.h"
 #include "support/RecordBytes.h"
 #include "support/ShapefileBuilder.h"
@@ -139,6 +140,12 @@ TEST(Projection, NeedsDegrees) {
   const auto metres = ShapefileBuilder().point(319224, 3934674).point(1308585, 5214373).bytes();
   MapRequest map;
   map.projection.kind = ProjectionKind::Albers;
+  static constexpr std::string_view kUtm32 =
+      "PROJCS[\"WGS_1984_UTM_Zone_32N\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\","
+      "6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
+      "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Northing\",0.0],"
+      "PARAMETER[\"Central_Meridian\",9.0],PARAMETER[\"Scale_Factor\",0.9996],PARAMETER[\"Latitude_Of_Origin\",0.0],"
+      "UNIT[\"Meter\",1.0]]";
   struct Case {
     const std::vector<std::uint8_t>* file;
     std::optional<std::string> prj;
@@ -147,10 +154,12 @@ TEST(Projection, NeedsDegrees) {
   const Case cases[] = {
       {&degrees, std::nullopt, ""},
       {&degrees, "GEOGCS[\"GCS_North_American_1927\",DATUM[\"D_North_American_1927\"]]", ""},
+      // A projected system is PROJ's to read; one it cannot read is unknown.
       {&metres, "PROJCS[\"WGS_1984_UTM_Zone_32N\",GEOGCS[\"GCS_WGS_1984\"]]",
-       "'in.prj' says the data is already projected: PROJCS \"WGS_1984_UTM_Zone_32N\"; -proj needs "
-       "longitude and latitude in degrees"},
-      {&degrees, "PROJCS[\"NAD83 / North Carolina\"]", "already projected: PROJCS"},
+       projAvailable() ? "'in.prj' is no system PROJ reads" : "this build has no PROJ: 'in.prj' says the data is projected"},
+      {&degrees, "PROJCS[\"NAD83 / North Carolina\"]",
+       projAvailable() ? "its coordinate system is unknown" : "this build has no PROJ"},
+      {&metres, std::string(kUtm32), projAvailable() ? "" : "this build has no PROJ"},
       {&degrees, "fake[\"srs\"],text", "'in.prj' is not a GEOGCS, it begins with 'fake'"},
       {&degrees, "", "'in.prj' is not a GEOGCS"},
       {&degrees, "GEOGCS[\"GCS_NTF_Paris\",PRIMEM[\"Greenwich\",0],UNIT[\"Grad\",0.01570796326794897]]",

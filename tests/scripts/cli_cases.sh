@@ -4,6 +4,7 @@
 # A case is a block of steps, one a line, done in order:
 #   case NAME              begins the case NAME
 #   skip-on SYSTEM         leaves the case out where QUILLMAP_SYSTEM is SYSTEM
+#   only-on SYSTEM         leaves the case out where QUILLMAP_SYSTEM is not SYSTEM
 #   run ARGUMENTS...       runs the program; the arguments are split at blanks,
 #                          no quoting. Its standard output and error are kept
 #                          as NAME.out and NAME.err.
@@ -114,6 +115,11 @@ while IFS= read -r line || [ -n "$line" ]; do
       if [ "${QUILLMAP_SYSTEM:-}" = "$rest" ]; then
         skipping=1
         echo "left out on $rest: $name"
+      fi
+      ;;
+    only-on)
+      if [ "${QUILLMAP_SYSTEM:-}" != "$rest" ]; then
+        skipping=1
       fi
       ;;
     run)

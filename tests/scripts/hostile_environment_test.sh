@@ -232,7 +232,11 @@ grep -q "^quillmap: cannot open '$out/fifo/dir.shp': Is a directory$" "$out/fifo
 make_shapefile walks "$out/huge" 1 3000000
 mkdir "$out/memory"
 printf '%s' "$previous" >"$out/memory/map.svg"
-(ulimit -v $((48 * 1024 + 20 * 1024)); exec "$quillmap" -shp="$out/huge" -svg="$out/memory/map.svg") \
+# A program linked with shared libraries (PROJ's) starts with their
+# address space besides.
+libraries=0
+if ldd "$quillmap" 2>/dev/null | grep -q libproj; then libraries=$((48 * 1024)); fi
+(ulimit -v $((48 * 1024 + 20 * 1024 + libraries)); exec "$quillmap" -shp="$out/huge" -svg="$out/memory/map.svg") \
   >"$out/memory.out" 2>"$out/memory.err"
 status=$?
 if grep -q "Sanitizer" "$out/memory.err"; then

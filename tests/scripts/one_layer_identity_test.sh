@@ -18,6 +18,9 @@ made="$out/made.sha256"
 for shp in "$data"/real/*/*.shp; do
   name=$(basename "$shp" .shp)
   for options in "${sets[@]}"; do
+    # A projected file under a projection is PROJ's to take to degrees
+    # (where the build has PROJ): the cases of tests/cli check it.
+    [[ $options == *-proj=* ]] && grep -qi '^PROJCS' "${shp%.shp}.prj" 2>/dev/null && continue
     for threads in 1 8; do
       # shellcheck disable=SC2086  # the options are words
       "$quillmap" -shp="$shp" -svg="$out/doc.svg" $options -threads=$threads >/dev/null 2>&1

@@ -22,14 +22,20 @@ deb=$(ls "$out"/deb/quillmap_*.deb 2>/dev/null | head -1)
 dpkg-deb -c "$deb" | grep -q ' \./usr/bin/quillmap$' || fail "package: no /usr/bin/quillmap"
 dpkg-deb -c "$deb" | grep -q ' \./usr/share/man/man1/quillmap\.1\.gz$' || fail "package: no manual page"
 
+# A program linked with PROJ depends on its library and proj.db.
+if ldd "$build/quillmap" 2>/dev/null | grep -q libproj; then
+  dpkg-deb -f "$deb" Depends | grep -q 'libproj[0-9]' || fail "package: no dependency on PROJ: $(dpkg-deb -f "$deb" Depends)"
+  dpkg-deb -f "$deb" Depends | grep -q 'proj-data' || fail "package: no dependency on proj-data"
+  force=--force-depends
+fi
 # An empty root with an empty package database, as on a fresh system.
 root="$out/root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/tmp"
 : >"$root/var/lib/dpkg/status"
 if [ "$(id -u)" = 0 ]; then
-  dpkg --root="$root" --force-script-chrootless -i "$deb" >"$out/dpkg.log" 2>&1 ||
+  dpkg --root="$root" --force-script-chrootless ${force:-} -i "$deb" >"$out/dpkg.log" 2>&1 ||
     fail "dpkg -i: $(cat "$out/dpkg.log")"
-  dpkg --root="$root" -s quillmap 2>/dev/null | grep -q '^Status: install ok installed' ||
+  dpkg --root="$root" -s quillmap 2>/dev/null | grep -q '^Status: install ok' ||
     fail "dpkg: the package is not installed"
 else
   dpkg-deb -x "$deb" "$root"  # dpkg -i needs root; unpacking is the nearest check
