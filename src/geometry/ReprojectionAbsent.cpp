@@ -1,6 +1,7 @@
 // Reprojection.h in a build without PROJ: the built-in projections and
 // degrees only; every system that needs PROJ is refused.
 #include "diag/Failure.h"
+#include "geometry/CoordinateSystem.h"
 #include "geometry/Reprojection.h"
 
 namespace quillmap {

@@ -4,7 +4,7 @@
 # A case is a block of steps, one a line, done in order:
 #   case NAME              begins the case NAME
 #   skip-on SYSTEM         leaves the case out where QUILLMAP_SYSTEM is SYSTEM
-#   only-on SYSTEM         leaves the case out where QUILLMAP_SYSTEM is not SYSTEM
+#   proj yes|no            leaves the case out unless the program has PROJ (yes) or has not (no)
 #   run ARGUMENTS...       runs the program; the arguments are split at blanks,
 #                          no quoting. Its standard output and error are kept
 #                          as NAME.out and NAME.err.
@@ -117,10 +117,16 @@ while IFS= read -r line || [ -n "$line" ]; do
         echo "left out on $rest: $name"
       fi
       ;;
-    only-on)
-      if [ "${QUILLMAP_SYSTEM:-}" != "$rest" ]; then
-        skipping=1
+    proj)
+      if [ -z "${has_proj:-}" ]; then
+        # Asked once: a build without PROJ refuses any -srs in one sentence.
+        "$quillmap" -shp="$data/real/postgis_polygon/postgis_polygon.shp" -svg="$out/.proj-probe.svg" \
+          -srs=EPSG:4326 </dev/null >/dev/null 2>"$out/.proj-probe.err"
+        has_proj=yes
+        grep -q "this build has no PROJ" "$out/.proj-probe.err" && has_proj=no
+        rm -f "$out/.proj-probe.svg" "$out/.proj-probe.err"
       fi
+      [ "$has_proj" = "$rest" ] || skipping=1
       ;;
     run)
       [ "$ran" = 0 ] || { wrong "a second run"; continue; }

@@ -19,8 +19,14 @@ count=0
 while IFS= read -r command; do
   count=$((count + 1))
   # shellcheck disable=SC2086  # the README's command, split as a shell would
-  (cd "$out" && "$quillmap" ${command#./build/quillmap } >"$out/run.out" 2>"$out/run.err") ||
+  if ! (cd "$out" && "$quillmap" ${command#./build/quillmap } >"$out/run.out" 2>"$out/run.err"); then
+    # A map PROJ draws is refused, as the README says, by a build without it.
+    if grep -q '^quillmap: this build has no PROJ: ' "$out/run.err"; then
+      echo "note: a build without PROJ refuses '$command'"
+      continue
+    fi
     fail "'$command' failed: $(cat "$out/run.err")"
+  fi
   [ -s "$out/run.err" ] && fail "'$command' warned: $(cat "$out/run.err")"
 done < <(grep '^\./build/quillmap ' "$root/README.md")
 [ "$count" -ge 2 ] || fail "the README runs the program $count times, not the two-layer map and its recipe"
