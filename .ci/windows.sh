@@ -4,7 +4,9 @@
 # checks that quillmap.exe writes the same bytes as the native program for
 # every real fixture and for maps of layers.
 #   .ci/windows.sh [native-quillmap]
-# Without an argument the native program is built in build-native.
+# Without an argument the native program is built in build-native, without
+# PROJ as the Windows program is; a native program given that has PROJ is
+# passed over for that one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -40,9 +42,10 @@ cmake --build build-win32 -j"$jobs"
 ctest --test-dir build-win32 --output-on-failure --no-tests=error -j"$jobs"
 bash tests/list_skipped.sh build-win32
 
+if [ -n "$native" ] && ldd "$native" 2>/dev/null | grep -q libproj; then native=""; fi
 if [ -z "$native" ]; then
   echo "== the native program"
-  cmake -S . -B build-native -DQUILLMAP_TESTS=OFF
+  cmake -S . -B build-native -DQUILLMAP_TESTS=OFF -DQUILLMAP_WITH_PROJ=OFF
   cmake --build build-native -j"$jobs" --target quillmap
   native=build-native/quillmap
 fi

@@ -823,6 +823,15 @@ Box surveyLayer(const LayerInputs& inputs, const ConversionRequest& request, con
   return bounds;
 }
 
+// Throws Failure when PROJ placed no point of the layers it moves and the
+// others have none either: the map would have no box at all.
+void checkPlaced(const std::vector<Box>& boxes, const std::vector<MapSettings>& maps) {
+  for (std::size_t k = 0; k < boxes.size(); ++k) {
+    if (!boxes[k].empty() || !maps[k].reprojection) return;
+  }
+  throw Failure("no point of the data can be placed in the map's system: is the coordinate system (-srs=) right?");
+}
+
 // The world bounds the view frames: the headers' boxes (of a filtered
 // layer, the bounds of the records it keeps); the zoom box; or, with a
 // projection, the bounds of the projected records.
@@ -839,6 +848,7 @@ Box surveyBounds(const ConversionInputs& inputs, const ConversionRequest& reques
       const bool all = (!selections[k] || selections[k]->keepsEveryRow) && !maps[k].reprojection;
       boxes.push_back(all ? boundingBox(layer.mainFile) : surveyLayer(layer, request, maps[k], selection(k)));
     }
+    checkPlaced(boxes, maps);
     return unionOf(boxes);
   }
   // Nothing on the map frames the zero box.
@@ -847,6 +857,7 @@ Box surveyBounds(const ConversionInputs& inputs, const ConversionRequest& reques
   for (std::size_t k = 0; k < inputs.layers.size(); ++k) {
     boxes.push_back(surveyLayer(inputs.layers[k], request, maps[k], selection(k)));
   }
+  checkPlaced(boxes, maps);
   return framed(unionOf(boxes));
 }
 

@@ -157,26 +157,36 @@ MapSystems resolveMapSystems(const ConversionInputs& inputs, const ConversionReq
       });
     }
   } else {
-    // Drawn in the first layer's system: as ever when the layers' .prj
-    // files agree and no -srs is given.
-    bool agree = true;
-    std::optional<std::string_view> first;
-    for (std::size_t k = 0; k < n; ++k) {
+    // Drawn in the first layer's system: as ever when no -srs is given
+    // and the layers' .prj files agree, or none has one and their boxes
+    // are all in degrees or all not.
+    auto said = [&](std::size_t k) -> std::string {
       const LayerInputs& in = inputs.layers[k];
-      if (in.givenSystem) agree = false;
-      if (!in.coordinateSystem) continue;
-      if (!first) {
-        first = textOf(*in.coordinateSystem);
-      } else if (textOf(*in.coordinateSystem) != *first) {
-        agree = false;
-      }
+      if (in.coordinateSystem) return "prj:" + std::string(textOf(*in.coordinateSystem));
+      return inDegrees(boundingBox(in.mainFile)) ? "degrees" : "unknown";
+    };
+    bool agree = true;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (inputs.layers[k].givenSystem || said(k) != said(0)) agree = false;
     }
-    if (n == 1 || agree) {
+    if (agree) {
       if (request.map.bbox) systems.clip = request.map.bbox;
       return systems;
     }
     if (!proj) {
-      throw Failure(noProjReason("the layers' .prj files differ, and bringing them into one system needs PROJ"));
+      // Without PROJ, degrees on other datums are drawn as given, with the
+      // warning that they may not line up; metres beside them cannot be.
+      const bool allDegrees = std::all_of(request.layers.begin(), request.layers.end(), [&](const LayerRequest& layer) {
+        const LayerInputs& in = inputs.layers[static_cast<std::size_t>(&layer - request.layers.data())];
+        return in.coordinateSystem ? readCoordinateSystemHead(textOf(*in.coordinateSystem)).kind ==
+                                         CoordinateSystemKind::Geographic
+                                   : inDegrees(boundingBox(in.mainFile));
+      });
+      if (allDegrees) {
+        if (request.map.bbox) systems.clip = request.map.bbox;
+        return systems;
+      }
+      throw Failure(noProjReason("the layers' coordinate systems differ, and bringing them into one needs PROJ"));
     }
     std::vector<std::optional<CoordinateReference>> found(n);
     for (std::size_t k = 0; k < n; ++k) {
