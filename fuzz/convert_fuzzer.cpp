@@ -317,6 +317,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         layer.tableCodePage = std::string_view(reinterpret_cast<const char*>(files.codePage.data()), files.codePage.size());
       }
       if (!files.coordinateSystem.empty()) layer.coordinateSystem = files.coordinateSystem;
+      // -srs as its text: a definition, or a file name PROJ cannot read.
+      if (!request.layers[k].srs.empty()) layer.givenSystem = request.layers[k].srs;
       layer.mainFile = files.mainFile;
       // A -join reads the stylesheet as its CSV, whose columns may be written.
       if (!request.layers[k].joinPath.empty()) {
@@ -329,6 +331,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     inputs.stylesheet = std::string_view(reinterpret_cast<const char*>(bundle->stylesheet.data()),
                                          bundle->stylesheet.size());
+    inputs.mapSystem = request.map.projection.system;
   } else {
     request.layer().input.derivePaths("fuzz.shp");
     request.outputPath = "fuzz.svg";
