@@ -131,7 +131,8 @@ MapSystems resolveMapSystems(const ConversionInputs& inputs, const ConversionReq
           throw Failure(unknownReason(inputs, request, k) + ", and -proj=" + asked.system +
                         " needs it: give it with -srs=");
         }
-        if (!source->sameAs(*target)) systems.reprojections[k] = std::make_shared<Reprojection>(*source, target, true);
+        if (!source->sameAs(*target)) systems.reprojections[k] =
+            std::make_shared<Reprojection>(*source, target, true, boundingBox(inputs.layers[k].mainFile));
       });
     }
   } else if (request.map.needsDegrees()) {
@@ -205,7 +206,8 @@ MapSystems resolveMapSystems(const ConversionInputs& inputs, const ConversionReq
       for (std::size_t k = 1; k < n; ++k) {
         naming(k, [&] {
           if (!found[k]->sameAs(*found[0])) {
-            systems.reprojections[k] = std::make_shared<Reprojection>(*found[k], found[0], true);
+            systems.reprojections[k] =
+                std::make_shared<Reprojection>(*found[k], found[0], true, boundingBox(inputs.layers[k].mainFile));
           }
         });
       }

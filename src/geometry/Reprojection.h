@@ -51,9 +51,11 @@ class Reprojection {
   // Into `target`; none for the source's own longitude and latitude in
   // degrees (what the built-in projections take). With `checkArea`,
   // points outside the target's area of use, widened by a margin, are not
-  // placed.
+  // placed. Points inside `dataBox` (the data's box in the source's
+  // units) are not checked one by one when the box's outline lies wholly
+  // inside the area: the outline's image holds theirs.
   Reprojection(const CoordinateReference& source, const std::optional<CoordinateReference>& target,
-               bool checkArea);
+               bool checkArea, const std::optional<Box>& dataBox = std::nullopt);
   ~Reprojection();
 
   // Why the transformation PROJ takes is not the best it knows (a grid it

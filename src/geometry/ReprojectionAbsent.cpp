@@ -26,7 +26,8 @@ const std::string& CoordinateReference::code() const { return impl->none; }
 const std::optional<Box>& CoordinateReference::areaOfUse() const { return impl->area; }
 bool CoordinateReference::sameAs(const CoordinateReference& other) const { return impl == other.impl; }
 
-Reprojection::Reprojection(const CoordinateReference&, const std::optional<CoordinateReference>&, bool) {
+Reprojection::Reprojection(const CoordinateReference&, const std::optional<CoordinateReference>&, bool,
+                           const std::optional<Box>&) {
   throw Failure(noProjReason("it transforms no coordinates"));
 }
 Reprojection::~Reprojection() = default;

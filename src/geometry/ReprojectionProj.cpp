@@ -1,6 +1,7 @@
 // The coordinate systems and transformations of Reprojection.h, by PROJ.
 #include <proj.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -232,10 +233,37 @@ std::string gridNote(Context& context, PJ* from, PJ* to) {
   return note;
 }
 
+bool insideArea(const Box& a, Point p) {
+  return std::isfinite(p.x) && p.y >= a.yMin && p.y <= a.yMax &&
+         ((p.x >= a.xMin && p.x <= a.xMax) || (p.x + 360 >= a.xMin && p.x + 360 <= a.xMax) ||
+          (p.x - 360 >= a.xMin && p.x - 360 <= a.xMax));
+}
+
+// Whether the outline of `box`, densely sampled, lies inside `area` once
+// in longitude and latitude.
+bool outlineInside(Context& context, PJ* from, PJ* geodetic, const Box& box, const Box& area) {
+  constexpr int kSteps = 64;
+  std::vector<Point> outline;
+  const Point corners[5] = {{box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMax, box.yMax},
+                            {box.xMin, box.yMax}, {box.xMin, box.yMin}};
+  for (int side = 0; side < 4; ++side) {
+    for (int i = 0; i < kSteps; ++i) {
+      const double t = double(i) / kSteps;
+      outline.push_back({corners[side].x + t * (corners[side + 1].x - corners[side].x),
+                         corners[side].y + t * (corners[side + 1].y - corners[side].y)});
+    }
+  }
+  Object op = visualOperation(context, from, geodetic);
+  proj_trans_generic(op.pj, PJ_FWD, &outline[0].x, sizeof(Point), outline.size(), &outline[0].y, sizeof(Point),
+                     outline.size(), nullptr, 0, 0, nullptr, 0, 0);
+  context.last.clear();
+  return std::all_of(outline.begin(), outline.end(), [&area](Point p) { return insideArea(area, p); });
+}
+
 }  // namespace
 
 Reprojection::Reprojection(const CoordinateReference& source, const std::optional<CoordinateReference>& target,
-                           bool checkArea)
+                           bool checkArea, const std::optional<Box>& dataBox)
     : impl(std::make_unique<Impl>()) {
   impl->source = source;
   impl->target = target;
@@ -259,6 +287,10 @@ Reprojection::Reprojection(const CoordinateReference& source, const std::optiona
     if (!to) throw Failure("PROJ cannot copy the map's system: " + context.reason());
     visualOperation(context, from, to.pj);
     impl->note = gridNote(context, from, to.pj);
+    if (impl->area && dataBox && !dataBox->empty()) {
+      Object geodetic = geodeticOf(context.ctx, to.pj);
+      if (geodetic && outlineInside(context, from, geodetic.pj, *dataBox, *impl->area)) impl->area.reset();
+    }
   } else {
     Object to = geodeticOf(context.ctx, from);
     if (!to) throw Failure("PROJ finds no longitude and latitude for it: " + context.reason());
@@ -319,10 +351,7 @@ std::size_t ReprojectionWorker::transform(std::span<Point> points) {
   if (state_->area) {
     const Box& a = *state_->area;
     for (Point& p : points) {
-      const bool inside = std::isfinite(p.x) && p.y >= a.yMin && p.y <= a.yMax &&
-                          ((p.x >= a.xMin && p.x <= a.xMax) || (p.x + 360 >= a.xMin && p.x + 360 <= a.xMax) ||
-                           (p.x - 360 >= a.xMin && p.x - 360 <= a.xMax));
-      if (!inside) p = {nan, nan};
+      if (!insideArea(a, p)) p = {nan, nan};
     }
     proj_trans_generic(state_->toTarget.pj, PJ_FWD, x, sizeof(Point), n, y, sizeof(Point), n, nullptr, 0, 0,
                        nullptr, 0, 0);
