@@ -98,6 +98,7 @@ cases = [  # file, its system, the map's system, cs2cs's axis order swapped
     (utm, "EPSG:32617", "EPSG:5070", False),
     (utm, "EPSG:32617", "EPSG:3857", False),
     (towns, "EPSG:32632", "EPSG:4326", True),
+    (f"{data}/proj/towns_webmerc.shp", "EPSG:3857", "EPSG:32632", False),
     # A WKT file of ESRI's, which names no code: cs2cs is given the code (northing first).
     (towns, "EPSG:32632", (f"{data}/proj/etrs89_laea.prj", "EPSG:3035"), True),
 ]
