@@ -124,9 +124,11 @@ if svg is not None:
         failures.append("the two-layer map's metadata does not name EPSG:4326")
 
 # Far outside a system's area: nothing infinite, nothing off the page, and
-# one warning that sums what was left out.
+# one warning that sums what was left out; the same bytes for any thread
+# count.
 for target in ("EPSG:5070", "EPSG:32617"):
-    run = subprocess.run([quillmap, f"-shp={world}", f"-svg={out}/world.svg", f"-proj={target}", "-precision=3"],
+    run = subprocess.run([quillmap, f"-shp={world}", f"-svg={out}/world.svg", f"-proj={target}", "-precision=3",
+                          "-threads=7"],
                          capture_output=True, text=True)
     svg = open(f"{out}/world.svg", encoding="utf-8").read() if run.returncode == 0 else ""
     if run.returncode != 0:
@@ -140,6 +142,11 @@ for target in ("EPSG:5070", "EPSG:32617"):
         failures.append(f"world in {target}: a vertex off the page")
     if len(re.findall(r"points lie outside the map system's area of use", run.stderr)) != 1:
         failures.append(f"world in {target}: not one summed warning: {run.stderr.strip()}")
+    # The same bytes on one thread as on several, each with its own PROJ objects.
+    subprocess.run([quillmap, f"-shp={world}", f"-svg={out}/world1.svg", f"-proj={target}", "-precision=3",
+                    "-threads=1"], capture_output=True)
+    if open(f"{out}/world1.svg", encoding="utf-8").read() != svg:
+        failures.append(f"world in {target}: other bytes on one thread than on several")
 
 for f in failures:
     print("FAIL", f)
