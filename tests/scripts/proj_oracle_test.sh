@@ -3,7 +3,8 @@
 # vertex of a document at -precision=3 lies within 0.002 pixel of a vertex
 # that cs2cs gives for the file's points (path vertices are a subset of
 # them, after simplification), and a layer reprojected beside another lands
-# where cs2cs puts it. A world file in a conic and in a UTM zone keeps every
+# where cs2cs puts it, and ogr2ogr -t_srs of a file drawn as it is gives the
+# same paths. A world file in a conic and in a UTM zone keeps every
 # number finite and on the page.
 . "$(dirname "$0")/common.sh"
 needs cs2cs ogr2ogr
@@ -112,6 +113,18 @@ for shp, source, target, swapped in cases:
     if swapped:
         expected = expected[:, ::-1]
     agree(name, svg, expected)
+
+# GDAL's reprojection of the file, drawn as it is, is our reprojection of
+# it: the same view and the same paths, byte for byte.
+for shp, target in ((stateplane, "EPSG:5070"), (utm, "EPSG:3857")):
+    moved = f"{out}/gdal_{target[5:]}.shp"
+    subprocess.run(["ogr2ogr", "-overwrite", "-t_srs", target, moved, shp], check=True, capture_output=True)
+    ours, gdal = document([f"-shp={shp}", f"-proj={target}"]), document([f"-shp={moved}"])
+    if ours is None or gdal is None:
+        continue
+    paths = lambda svg: re.findall(r"<path d='[^']*'", svg)
+    if not paths(ours) or paths(ours) != paths(gdal) or view(ours) != view(gdal):
+        failures.append(f"{shp.split('/')[-1]} to {target}: other paths or view than ogr2ogr's file drawn as it is")
 
 # Two layers in two systems: the counties in UTM land in the world's degrees
 # where cs2cs puts them.
