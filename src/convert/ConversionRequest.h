@@ -59,6 +59,8 @@ struct LayerRequest {
   std::string joinPath;
   std::string joinField;
   std::string joinColumn;
+  // -merge: the paths of each style as one element, in record order.
+  bool merge = false;
 
   // What begins every line told of the layer: "layer 'NAME': ", or nothing
   // for the one unnamed layer.
