@@ -40,21 +40,17 @@ void MergedPaths::add(const ElementTheme* theme, bool closed, PixelPoint start, 
   *out++ = ',';
   out = writeInt(out, cellOf(start.y, size));
   key_.append(cell, out);
-  addTo(key_, attributesEnd, data);
-}
-
-void MergedPaths::addTo(const std::string& key, std::size_t attributesEnd, std::string_view data) {
   if (data.empty()) return;
-  const auto found = byKey_.find(key);
+  const auto found = byKey_.find(key_);
   if (found == byKey_.end()) {
-    byKey_.emplace(key, paths_.size());
-    paths_.push_back({key, attributesEnd, std::string(data)});
+    byKey_.emplace(key_, paths_.size());
+    paths_.push_back({key_, attributesEnd, {std::string(data)}});
     return;
   }
-  std::string& path = paths_[found->second].data;
+  std::string& piece = paths_[found->second].pieces.back();
   // A record's subpaths start a line of their own.
-  path += "\r\n";
-  path += data;
+  piece += "\r\n";
+  piece += data;
 }
 
 void MergedPaths::append(MergedPaths& later) {
@@ -62,9 +58,20 @@ void MergedPaths::append(MergedPaths& later) {
   if (paths_.empty()) {
     std::swap(paths_, later.paths_);
     std::swap(byKey_, later.byKey_);
+    later.clear();
     return;
   }
-  for (const Path& path : later.paths_) addTo(path.key, path.attributesEnd, path.data);
+  for (Path& path : later.paths_) {
+    const auto found = byKey_.find(path.key);
+    if (found == byKey_.end()) {
+      byKey_.emplace(path.key, paths_.size());
+      paths_.push_back(std::move(path));
+    } else {
+      std::vector<std::string>& pieces = paths_[found->second].pieces;
+      for (std::string& piece : path.pieces) pieces.push_back(std::move(piece));
+    }
+  }
+  later.clear();
 }
 
 void MergedPaths::clear() {
@@ -77,7 +84,10 @@ void MergedPaths::write(BlockWriter& writer) const {
     writer.writeAscii("<path");
     writer.writeAscii(std::string_view(path.key).substr(1, path.attributesEnd - 1));
     writer.writeAscii(" d='");
-    writer.writeAscii(path.data);
+    for (std::size_t i = 0; i < path.pieces.size(); ++i) {
+      if (i > 0) writer.writeAscii("\r\n");
+      writer.writeAscii(path.pieces[i]);
+    }
     writer.writeAscii("'/>\r\n");
   }
 }

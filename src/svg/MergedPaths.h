@@ -33,8 +33,7 @@ class MergedPaths {
   // `start` is where its first subpath starts, `stepsPerPixel` the grid's.
   void add(const ElementTheme* theme, bool closed, PixelPoint start, std::int64_t stepsPerPixel,
            std::string_view data);
-  // Appends what `later` gathered after what this holds; `later` may be
-  // left with anything.
+  // Appends what `later` gathered after what this holds, taking it.
   void append(MergedPaths& later);
   void clear();
   // "<path class='…' fill='…' stroke='…' d='…'/>" for each style.
@@ -45,9 +44,10 @@ class MergedPaths {
     // Whether it closes, its attributes as written, then its square.
     std::string key;
     std::size_t attributesEnd = 0;
-    std::string data;
+    // The records' data of each batch in turn, moved, not copied, when
+    // batches join.
+    std::vector<std::string> pieces;
   };
-  void addTo(const std::string& key, std::size_t attributesEnd, std::string_view data);
 
   std::vector<Path> paths_;
   std::unordered_map<std::string, std::size_t> byKey_;
