@@ -16,7 +16,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // The rows whose line is named in a warning; the rest are counted.
 constexpr std::size_t kListedLines = 5;
 // The fewest bytes a thread reads rows of.
-constexpr std::size_t kParallelBytes = 1u << 20;
+constexpr std::size_t kParallelBytes = 256u << 10;
 
 // The delimiter the header line holds most of outside quotes; a comma for
 // none.
