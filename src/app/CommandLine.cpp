@@ -399,6 +399,8 @@ constexpr KnownOption kOptions[] = {
     {"gzip", "\t-gzip=1 or -svg=NAME.svgz writes the document gzipped; -gziplevel=n 1 to 9, default is 6.",
      Input, into<&Request::gzip, &GzipOptions::gzip>, false, Doc},
     {"gziplevel", "", Input, readGzipLevel, false, Doc},
+    {"merge", "\t-merge=1 writes the paths of each style as one path, which browsers draw faster; default is 0.",
+     Style, into<&Layer::merge>},
     {"quiet", "\t-quiet=1 prints no result line and no warnings, default is 0.", Report,
      into<&Request::report, &ReportOptions::quiet>, false, Doc},
     {"verbose", "\t-verbose=1 prints a summary of the records, default is 0.", Report,
@@ -450,6 +452,14 @@ void checkAttributeOptions(CommandLine& line, const LayerRequest& layer, const s
     line.warnings.push_back(context +
                             "-encoding is used only with -idfield, -datafields, -titlefield or -classfield; it is "
                             "passed over");
+  }
+}
+
+// Ids, titles and data attributes need an element for each record.
+void checkMerge(OptionReader& reader, const LayerRequest& layer) {
+  if (layer.merge && layer.attributes.wanted()) {
+    reader.fail("-merge=1 writes one path for many records: it cannot go with -idfield, -datafields, "
+                "-titlefield or -classfield");
   }
 }
 
@@ -542,6 +552,7 @@ CommandLine parseLayers(CommandLine line, const std::vector<LayerArguments>& par
     OptionReader ownReader(line, own[k], layer, context);
     for (OptionStep step : {Input, Style, Theme, Fields}) ownReader.read(step, true);
     checkAttributeOptions(line, layer, context);
+    checkMerge(ownReader, layer);
     ownReader.orFail([&] { layer.theme.check(); });
     ownReader.read(Classes, true);
     if (layer.input.shpPath.empty()) ownReader.fail("no -shp= names its shapefile");
@@ -578,6 +589,7 @@ CommandLine parseCommandLine(const std::vector<Argument>& arguments) {
   OptionReader reader(line, options, line.request.layer());
   for (OptionStep step : {Input, Style, Theme, Threads, Size, Fields}) reader.read(step);
   checkAttributeOptions(line, line.request.layer(), {});
+  checkMerge(reader, line.request.layer());
   reader.read(Map);
   reader.orFail([&] { line.request.layer().theme.check(); });
   reader.read(Classes);

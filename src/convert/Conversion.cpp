@@ -25,6 +25,7 @@
 #include "svg/BatchBlockWriter.h"
 #include "svg/FrameMarkup.h"
 #include "svg/LegendMarkup.h"
+#include "svg/MergedPaths.h"
 #include "svg/RecordRenderer.h"
 #include "svg/Stylesheet.h"
 #include "svg/SvgDocumentWriter.h"
@@ -623,6 +624,8 @@ struct RenderSettings {
   const PixelGrid& grid;
   const ThematicStyle* theme;
   const RecordAttributes* attributes;
+  // -merge: the paths of each style gathered here, written after the records.
+  MergedPaths* merged = nullptr;
 };
 
 // The drawing: each record's element goes to the batch's output, or past
@@ -634,6 +637,7 @@ class DrawStage {
     std::string bytes;
     AttributeNotes notes;
     ConversionStats stats;
+    MergedPaths paths;
   };
   DrawStage(const RenderSettings& settings, BlockWriter& sink, AttributeNotes& notes, ConversionStats& counts)
       : settings_(settings), sink_(sink), notes_(notes), counts_(counts) {}
@@ -648,6 +652,8 @@ class DrawStage {
     void begin(BatchContext& context, Result& result) {
       result.bytes.clear();
       result.stats = {};
+      result.paths.clear();
+      renderer_.mergeInto(stage_.settings_.merged ? &result.paths : nullptr);
       writer_.begin(result.bytes, kBatchOutputLimit,
                     [&context, this]() -> BlockWriter* { return context.takeTurn() ? &stage_.sink_ : nullptr; });
       out_ = context.holdsTurn() ? &stage_.sink_ : &writer_;
@@ -672,6 +678,7 @@ class DrawStage {
     if (!result.bytes.empty()) sink_.passThrough(result.bytes.data(), result.bytes.size());
     notes_.merge(result.notes);
     counts_ += result.stats;
+    if (settings_.merged) settings_.merged->append(result.paths);
   }
 
  private:
@@ -953,6 +960,7 @@ void drawLayer(const LayerInputs& inputs, const PreparedLayer& layer, const Rend
     Trail walk(&told, &report, &pages);
     RecordSource(inputs, layer.threads, layer.selection).run(draw, walk);
   }
+  if (settings.merged) settings.merged->write(sink);
 }
 
 }  // namespace
@@ -1086,8 +1094,9 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
       document.openGroup(style);
     }
     AttributeNotes notes;
+    MergedPaths merged;
     const RenderSettings settings{view, layerMaps[k], grid, layer.theme ? &*layer.theme : nullptr,
-                                  layer.attributes.get()};
+                                  layer.attributes.get(), asked.merge ? &merged : nullptr};
     const Reprojection* moved = layerMaps[k].reprojection.get();
     if (moved) moved->resetUnplaced();
     drawLayer(in, layer, settings, sink, told[k], report, notes);

@@ -62,6 +62,8 @@ struct LayerRequest {
   // -srs: the layer's coordinate system, over its .prj (EPSG:N, a PROJ
   // string, WKT or a file of it); empty for what the files say.
   std::string srs;
+  // -merge: the paths of each style as one element, in record order.
+  bool merge = false;
 
   // What begins every line told of the layer: "layer 'NAME': ", or nothing
   // for the one unnamed layer.

@@ -44,7 +44,7 @@ void prepareJoin(const LayerInputs& inputs, const LayerRequest& request, unsigne
     warnings.clear();
   };
   try {
-    join.csv = CsvTable::read(inputs.join, warnings);
+    join.csv = CsvTable::read(inputs.join, warnings, threads);
   } catch (const Failure& failure) {
     tell();
     throw Failure(file + ": " + failure.what());

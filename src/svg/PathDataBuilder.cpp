@@ -131,6 +131,7 @@ void PathDataBuilder::flushPart() {
   if (out[-1].x != last.x || out[-1].y != last.y) *out++ = last;
   vertices_.end = out;
 
+  if (!wroteAny_) start_ = *first;
   if (startSubpath_) {
     char move[2 * kMaxDecimalChars + 2] = {'M'};
     char* end = writeCoordinate(move + 1, first->x);

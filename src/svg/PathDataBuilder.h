@@ -62,6 +62,8 @@ class PathDataBuilder final : public ElementWriter {
   bool loadPart(std::int32_t count, const std::uint8_t* points);
   void flushPart();
   VertexBuffer& vertices() { return vertices_; }
+  // Where the record's first subpath starts, on its grid, once it wrote one.
+  PixelPoint recordStart() const { return start_; }
 
  private:
   void loadParts(const PolyRecord& record);
@@ -73,6 +75,7 @@ class PathDataBuilder final : public ElementWriter {
   VertexBuffer vertices_;
   bool startSubpath_ = true;
   bool wroteAny_ = false;
+  PixelPoint start_;
   // The grid of the record being written: its tolerance in grid steps and
   // the decimals of its text (0 for whole numbers).
   double tolerance_ = kSimplifyTolerance;

@@ -159,6 +159,7 @@ void RecordRenderer::writeCircle(BlockWriter& writer, PixelPoint centre, const E
 
 void RecordRenderer::writePath(BlockWriter& writer, const RecordGeometry& path,
                                const ElementTheme* theme, bool marked) {
+  if (merged_ && !marked) return mergePath(path, theme);
   openTag(writer, "path", marked);
   if (!marked && theme) writeTheme(writer, *theme, path.closed);
   writer.writeAscii(" d='");
@@ -169,6 +170,18 @@ void RecordRenderer::writePath(BlockWriter& writer, const RecordGeometry& path,
   }
   writer.writeAscii(path.closed ? "z'" : "'");
   closeTag(writer, "path", marked);
+}
+
+void RecordRenderer::mergePath(const RecordGeometry& path, const ElementTheme* theme) {
+  mergedData_.bytes.clear();
+  const std::int32_t wrote =
+      path.parts ? pathBuilder_.write(mergedData_, *path.parts, placer_.grid()) : pathBuilder_.write(mergedData_, *path.poly);
+  // A "z" with no subpath before it would end the whole merged path.
+  if (wrote == 0) return;
+  if (path.closed) mergedData_.writeAscii("z");
+  mergedData_.flushAll();
+  merged_->add(theme, path.closed, pathBuilder_.recordStart(),
+               static_cast<std::int64_t>(placer_.grid().stepsPerPixel()), mergedData_.bytes);
 }
 
 }  // namespace quillmap

@@ -20,6 +20,7 @@
 #include "shapefile/ShapeLayout.h"
 #include "svg/AttributeMarkup.h"
 #include "svg/BlockWriter.h"
+#include "svg/MergedPaths.h"
 #include "svg/PathDataBuilder.h"
 #include "svg/RecordPlacer.h"
 #include "theme/ElementTheme.h"
@@ -48,6 +49,10 @@ class RecordRenderer {
   // a renderer that draws batches of records hands over each batch's notes.
   AttributeNotes takeAttributeNotes() { return std::exchange(notes_, AttributeNotes{}); }
 
+  // With `paths`, a path without the row's markup joins its style's path
+  // there instead of being written; null writes each as its own again.
+  void mergeInto(MergedPaths* paths) { merged_ = paths; }
+
  private:
   void writeElement(BlockWriter& writer, const ShapeRecord& record, const RecordGeometry& geometry,
                     const ElementTheme* theme);
@@ -62,6 +67,7 @@ class RecordRenderer {
   // before a path's data, as documents have always had them.
   void writeCircle(BlockWriter& writer, PixelPoint centre, const ElementTheme* theme, bool marked);
   void writePath(BlockWriter& writer, const RecordGeometry& path, const ElementTheme* theme, bool marked);
+  void mergePath(const RecordGeometry& path, const ElementTheme* theme);
 
   RecordPlacer placer_;
   PathDataBuilder pathBuilder_;
@@ -70,6 +76,8 @@ class RecordRenderer {
   // Circles without a theme are "<circle cx='1' cy='2' r='1'/>": no markup,
   // whole pixels.
   bool plainCircles_ = false;
+  MergedPaths* merged_ = nullptr;
+  MemoryBlockWriter mergedData_;  // one record's data, on its way to merged_
 };
 
 }  // namespace quillmap

@@ -79,6 +79,7 @@ const char kUsage[] =
     "\t-background=xxx 'xxx' means a background color, default is none.\n"
     "\t-responsive=1 leaves out the svg width and height, default is 0.\n"
     "\t-gzip=1 or -svg=NAME.svgz writes the document gzipped; -gziplevel=n 1 to 9, default is 6.\n"
+    "\t-merge=1 writes the paths of each style as one path, which browsers draw faster; default is 0.\n"
     "\t-quiet=1 prints no result line and no warnings, default is 0.\n"
     "\t-verbose=1 prints a summary of the records, default is 0.\n"
     "\t-layer=NAME starts a layer of the map: the options after it, up to the next -layer=,\n"

@@ -11,6 +11,14 @@ comparison of two rasterisations of one map on one pixel grid.
       a one-band raster (non-zero is ink) or, with --ref-png, a PNG as OURS.
       OURS is placed at (N, N) on REF's grid (--ours-offset). Prints the
       agreement and exits 1 when it is below --min (default 98).
+  raster_compare.py shifted ONE OTHER
+      exits 1 unless every pixel of the PNG ONE, and every pixel with ink of
+      the PNG OTHER, has a pixel of its colour at most one pixel away in the
+      other image (both of one size, ONE with ink), or is, in ONE, of an ink
+      that OTHER has a pixel away: an edge that a neighbour painted after it
+      takes. A blank pixel of OTHER may thus be ink in ONE next to that ink
+      in OTHER: a seam between two shapes, each covering less than half of
+      it, that one shape covers.
   raster_compare.py composite BOTTOM TOP WHOLE
       exits 1 unless the PNG WHOLE equals, pixel for pixel, the PNG TOP
       alpha-composited over the PNG BOTTOM (all three of one size), or when
@@ -148,6 +156,43 @@ def composite(args):
     return 0 if ok else 1
 
 
+def shifted(args):
+    one, other = (np.asarray(Image.open(path).convert("RGBA"), dtype=np.int64) for path in (args.one, args.other))
+    if one.shape != other.shape:
+        print(f"the sizes differ: {one.shape[1]}x{one.shape[0]}, {other.shape[1]}x{other.shape[0]}")
+        return 1
+    if not one[:, :, 3].any():
+        print("blank")
+        return 1
+
+    def packed(image):
+        return ((image[:, :, 0] * 256 + image[:, :, 1]) * 256 + image[:, :, 2]) * 256 + image[:, :, 3]
+
+    a, b = packed(one), packed(other)
+    h, w = a.shape
+
+    def near(x, y):
+        # Where y has a pixel of x's colour there within one pixel.
+        found = np.zeros_like(x, dtype=bool)
+        padded = np.full((h + 2, w + 2), -1, dtype=np.int64)
+        padded[1:h + 1, 1:w + 1] = y
+        for dy in range(3):
+            for dx in range(3):
+                found |= padded[dy:dy + h, dx:dx + w] == x
+        return found
+
+    equal = int((a == b).sum())
+    lost = int((~near(a, b)).sum())
+    taken = (one[:, :, 3] > 0) & (a != b) & near(a, b)
+    missing = (other[:, :, 3] > 0) & ~near(b, a)
+    added = int((missing & ~taken).sum())
+    print(f"{int((missing & taken).sum())} edge px taken by a neighbour")
+    seams = int(((one[:, :, 3] > 0) & (other[:, :, 3] == 0)).sum())
+    print(f"{equal} of {a.size} px equal; {lost} and {added} px without their colour a pixel away; "
+          f"{seams} px of ink only in the first")
+    return 0 if lost == 0 and added == 0 else 1
+
+
 def main():
     parser = argparse.ArgumentParser()
     sub = parser.add_subparsers(dest="command", required=True)
@@ -167,11 +212,16 @@ def main():
     p.add_argument("--min", type=float, default=98.0)
     p.add_argument("--require-ink", action="store_true")
     p.add_argument("--require-blank", action="store_true")
+    p = sub.add_parser("shifted")
+    p.add_argument("one")
+    p.add_argument("other")
     p = sub.add_parser("composite")
     p.add_argument("bottom")
     p.add_argument("top")
     p.add_argument("whole")
     args = parser.parse_args()
+    if args.command == "shifted":
+        return shifted(args)
     if args.command == "composite":
         return composite(args)
     if args.command == "header":

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program writes the same document and the same warnings with one
 # thread, with seven and with the default, for every real fixture, also
-# projected and with decimals, as thematic maps and with the table's
+# projected and with decimals, with paths merged, as thematic maps and with the table's
 # attributes; and, with its summary, for a damaged file that the walk
 # steps through by its index.
 . "$(dirname "$0")/common.sh"
@@ -38,11 +38,12 @@ for shp in "$data"/real/*/*.shp; do
   # Thematic maps and attributes where the table has the fields.
   theme=()
   case $name in
-    sf_nc) theme=("-fillby=BIR74 -breaks=natural -legend=1 -width=600"
+    sf_nc) theme=("-fillby=BIR74 -breaks=natural -legend=1 -width=600" "-fillby=BIR74 -merge=1 -width=2000"
                   "-idfield=SID74 -datafields=* -width=600") ;;  # ids that repeat
     spdata_world) theme=("-fillby=gdpPercap -breaks=quantile -classes=7 -palette=RdYlBu") ;;
   esac
-  for size in "" "-width=600" "-width=600 -proj=mercator -precision=1" "${theme[@]}"; do
+  for size in "" "-width=600" "-width=600 -proj=mercator -precision=1" "-merge=1 -width=3000" \
+      "-merge=1 -width=600 -proj=mercator -precision=1" "${theme[@]}"; do
     compare "$name" "$shp" "$size"
   done
   echo "ok   $name"

@@ -11,11 +11,11 @@ namespace {
 
 // Every row as "a|b|~" (~ for null), rows joined by "/"; the warnings after
 // " !" and the reason of a Failure after "failure: ".
-std::string readBack(const std::string& text) {
+std::string readBack(const std::string& text, unsigned threads = 1) {
   std::vector<std::string> warnings;
   try {
     const Bytes bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    const CsvTable table = CsvTable::read(bytes, warnings);
+    const CsvTable table = CsvTable::read(bytes, warnings, threads);
     std::string out;
     for (std::size_t c = 0; c < table.columns().size(); ++c) out += (c ? "|" : "") + table.columns()[c];
     for (std::size_t r = 0; r < table.rowCount(); ++r) {
@@ -81,6 +81,36 @@ TEST(CsvTable, FindsColumnsInAnyCase) {
   EXPECT_EQ(table.findColumn("births"), 1u);
   EXPECT_EQ(table.findColumn("fips"), 0u);
   EXPECT_FALSE(table.findColumn("NAME"));
+}
+
+// Files of a few megabytes are read in chunks on threads, cut where the
+// quotes before a line feed say a row starts: the rows, their pooled
+// values, the lines the warnings and failures name must be those of the
+// reading on one thread, whatever the quotes do across the cuts.
+TEST(CsvTable, ChunksOnThreadsReadAsOnOne) {
+  const struct {
+    const char* name;
+    std::string row;  // repeated to past 3 MB after the header
+    std::string tail;
+  } cases[] = {
+      {"line breaks and delimiters in quotes", "1,\"a\nb,c\",\"say \"\"hi\"\"\"\r\n", ""},
+      {"quotes that span most of a chunk", "2,\"" + std::string(3000, 'x') + "\n\n" + std::string(3000, 'y') + "\",z\n", ""},
+      // A quote inside an unquoted value counts as no quote: the parity
+      // of the count is wrong from there on.
+      {"a quote in an unquoted value", "3,5\" pipe,x\n", ""},
+      {"rows of other lengths", "4,a\n5\n6,b,c\n", ""},
+      {"CP1252", "7,caf\xE9,\"x\"\"y\"\n", ""},
+      {"an unterminated quote at the end", "8,a,b\n", "9,\"open\n"},
+      {"a NUL byte deep in", "10,a,b\n", std::string("11,a\0b,c\n", 9)},
+  };
+  for (const auto& c : cases) {
+    std::string text = "id,v,w\n";
+    while (text.size() < (3u << 20)) text += c.row;
+    text += c.tail;
+    const std::string one = readBack(text, 1);
+    EXPECT_EQ(readBack(text, 8), one) << c.name;
+    EXPECT_EQ(readBack(text, 3), one) << c.name;
+  }
 }
 
 }  // namespace
