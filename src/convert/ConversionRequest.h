@@ -8,6 +8,7 @@
 
 #include "convert/ShapeStyle.h"
 #include "geometry/MapRequest.h"
+#include "geometry/SimplifyOptions.h"
 #include "geometry/ViewSettings.h"
 #include "shapefile/ShapefilePaths.h"
 #include "svg/AttributeMarkup.h"
@@ -62,6 +63,8 @@ struct LayerRequest {
   // -srs: the layer's coordinate system, over its .prj (EPSG:N, a PROJ
   // string, WKT or a file of it); empty for what the files say.
   std::string srs;
+  // -tolerance, -simplify and -topology: how the layer's paths are simplified.
+  SimplifyOptions simplify;
 
   // What begins every line told of the layer: "layer 'NAME': ", or nothing
   // for the one unnamed layer.
