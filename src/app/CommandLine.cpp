@@ -359,9 +359,9 @@ constexpr KnownOption kOptions[] = {
     {"topology",
      "\t-topology=1 simplifies the borders that shapes share once, so neighbours meet without seams;\n"
      "\t  -tolerance=PX (0.8) the pixels below which vertices go; -simplify=dp|visvalingam (dp).",
-     Map, into<&Layer::simplify, &SimplifyOptions::topology>},
-    {"tolerance", "", Map, readTolerance},
-    {"simplify", "", Map, readSimplifyMethod},
+     Style, into<&Layer::simplify, &SimplifyOptions::topology>},
+    {"tolerance", "", Style, readTolerance},
+    {"simplify", "", Style, readSimplifyMethod},
     {"graticule",
      "\t-graticule=STEP or M,P: meridians and parallels every STEP (or M, P) degrees, under the data;\n"
      "\t  -sphere=COLOR (1: light blue) fills the whole projected world under everything.",

@@ -57,7 +57,7 @@ class BorderSearch {
   void append(const BorderSearch& other);
   std::size_t vertexCount() const { return points_.size(); }
 
-  // The junctions; throws std::bad_alloc when the search's memory cannot
+  // The junctions, some perhaps more than once; throws std::bad_alloc when the search's memory cannot
   // be had.
   std::vector<Point> junctions() const;
 
