@@ -960,7 +960,7 @@ JunctionSet findJunctions(const LayerInputs& inputs, const PreparedLayer& layer,
     RecordSource(inputs, layer.threads, layer.selection).run(stage, trail);
     vertices = all.vertexCount();
     if (vertices > BorderSearch::kMostVertices) throw refuse();
-    return JunctionSet(all.junctions());
+    return JunctionSet(all.junctions(layer.threads));
   } catch (const std::bad_alloc&) {
     vertices = std::max(vertices, all.vertexCount());
     throw refuse();

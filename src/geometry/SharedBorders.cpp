@@ -1,11 +1,13 @@
 #include "geometry/SharedBorders.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <new>
 
 #include "geometry/Simplify.h"
+#include "platform/ParallelRanges.h"
 
 namespace quillmap {
 
@@ -76,11 +78,15 @@ bool JunctionSet::contains(Point p) const {
 
 void BorderSearch::clear() {
   points_.clear();
+  partOf_.clear();
   starts_.clear();
   rings_.clear();
 }
 
-void BorderSearch::reserve(std::size_t vertices) { points_.reserve(vertices); }
+void BorderSearch::reserve(std::size_t vertices) {
+  points_.reserve(vertices);
+  partOf_.reserve(vertices);
+}
 
 void BorderSearch::addPart(std::span<const Point> part, bool ring) {
   const std::size_t start = points_.size();
@@ -90,6 +96,7 @@ void BorderSearch::addPart(std::span<const Point> part, bool ring) {
   }
   if (ring && points_.size() - start > 1 && points_.back() == points_[start]) points_.pop_back();
   if (points_.size() == start) return;
+  partOf_.resize(points_.size(), static_cast<std::uint32_t>(starts_.size()));
   starts_.push_back(static_cast<std::uint32_t>(start));
   rings_.push_back(ring ? 1 : 0);
 }
@@ -97,43 +104,37 @@ void BorderSearch::addPart(std::span<const Point> part, bool ring) {
 void BorderSearch::append(const BorderSearch& other) {
   const auto offset = static_cast<std::uint32_t>(points_.size());
   points_.insert(points_.end(), other.points_.begin(), other.points_.end());
+  const auto partOffset = static_cast<std::uint32_t>(starts_.size());
+  for (const std::uint32_t part : other.partOf_) partOf_.push_back(part + partOffset);
   for (const std::uint32_t start : other.starts_) starts_.push_back(start + offset);
   rings_.insert(rings_.end(), other.rings_.begin(), other.rings_.end());
 }
 
-std::vector<Point> BorderSearch::junctions() const {
+std::vector<Point> BorderSearch::junctions(unsigned threads) const {
   const std::size_t n = points_.size();
   if (n > kMostVertices) throw std::bad_alloc();
   std::vector<Point> found;
   if (n == 0) return found;
-  // Equal points are chained through `earlier`, from the table's entry.
-  const std::size_t slots = slotsFor(n);
-  const std::size_t mask = slots - 1;
-  std::vector<std::uint32_t> table(slots, kNone);
-  std::vector<std::uint32_t> earlier(n, kNone);
-  for (std::size_t i = 0; i < n; ++i) {
-    const Point p = points_[i];
-    std::size_t h = hashOf(p) & mask;
-    while (table[h] != kNone && !(points_[table[h]] == p)) h = (h + 1) & mask;
-    earlier[i] = table[h];
-    table[h] = static_cast<std::uint32_t>(i);
-  }
-
   const std::size_t parts = starts_.size();
-  auto partOf = [&](std::uint32_t i) {
-    return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), i) - starts_.begin() - 1);
+  auto partEnd = [&](std::uint32_t part) {
+    return part + 1 < parts ? starts_[part + 1] : static_cast<std::uint32_t>(n);
   };
-  auto partEnd = [&](std::size_t part) { return part + 1 < parts ? starts_[part + 1] : static_cast<std::uint32_t>(n); };
   // A vertex's neighbours; kNone beyond a line's end.
   struct Sides {
     std::uint32_t before;
     std::uint32_t after;
   };
-  auto sidesOf = [&](std::uint32_t i, std::size_t part) {
-    const std::uint32_t first = starts_[part];
-    const std::uint32_t end = partEnd(part);
-    if (rings_[part] != 0) return Sides{i == first ? end - 1 : i - 1, i + 1 == end ? first : i + 1};
-    return Sides{i == first ? kNone : i - 1, i + 1 == end ? kNone : i + 1};
+  // Within a part, the neighbours are beside the vertex: the part's table
+  // is looked at only at its ends.
+  auto sidesOf = [&](std::uint32_t i) {
+    const std::uint32_t part = partOf_[i];
+    const bool first = i == 0 || partOf_[i - 1] != part;
+    const bool last = i + 1 == n || partOf_[i + 1] != part;
+    if (!first && !last) return Sides{i - 1, i + 1};
+    const bool ring = rings_[part] != 0;
+    const std::uint32_t before = !first ? i - 1 : ring ? partEnd(part) - 1 : kNone;
+    const std::uint32_t after = !last ? i + 1 : ring ? starts_[part] : kNone;
+    return Sides{before, after};
   };
   auto same = [&](std::uint32_t a, std::uint32_t b) {
     return a == kNone || b == kNone ? a == b : points_[a] == points_[b];
@@ -143,26 +144,63 @@ std::vector<Point> BorderSearch::junctions() const {
            (same(a.before, b.after) && same(a.after, b.before));
   };
 
-  // 1: shares a vertex with another part; 2: has a junction.
+  // The points go to shards by their hash, each shard a table of its own
+  // on a thread of its own; equal points, in one shard, are chained through
+  // `earlier` from the table's entry. 1 in a part's state: it shares a
+  // vertex with another part; 2: it has a junction.
+  const std::size_t shards = std::min<std::size_t>(std::max(1u, threads), 255);
+  std::vector<std::uint32_t> earlier(n, kNone);
   std::vector<std::uint8_t> partState(parts, 0);
-  for (std::size_t h = 0; h < slots; ++h) {
-    const std::uint32_t last = table[h];
-    if (last == kNone || earlier[last] == kNone) continue;
-    const std::size_t lastPart = partOf(last);
-    const Sides reference = sidesOf(last, lastPart);
-    bool several = false;
-    bool differ = false;
-    for (std::uint32_t i = earlier[last]; i != kNone; i = earlier[i]) {
-      const std::size_t part = partOf(i);
-      several = several || part != lastPart;
-      differ = differ || !sameSides(reference, sidesOf(i, part));
+  std::vector<std::vector<Point>> shardFound(shards);
+  // Each point's shard, and the points of each shard, counted range by
+  // range: every thread then reads only its own points.
+  std::vector<std::uint8_t> shardOf(n);
+  std::vector<std::vector<std::size_t>> counted(shards);
+  platform::forEachRange(static_cast<unsigned>(shards), n, 1 << 16, [&](std::size_t range, std::size_t from, std::size_t to) {
+    std::vector<std::size_t>& count = counted[range];
+    count.assign(shards, 0);
+    for (std::size_t i = from; i < to; ++i) {
+      const auto shard = static_cast<std::uint8_t>((hashOf(points_[i]) >> 40) % shards);
+      shardOf[i] = shard;
+      ++count[shard];
     }
-    if (!several) continue;
-    const std::uint8_t state = differ ? 3 : 1;
-    for (std::uint32_t i = last; i != kNone; i = earlier[i]) partState[partOf(i)] |= state;
-    if (differ) found.push_back(points_[last]);
-  }
-  for (std::size_t part = 0; part < parts; ++part) {
+  });
+  platform::forEachRange(static_cast<unsigned>(shards), shards, 1, [&](std::size_t, std::size_t from, std::size_t to) {
+    for (std::size_t shard = from; shard < to; ++shard) {
+      std::size_t count = 0;
+      for (const std::vector<std::size_t>& c : counted) count += c.empty() ? 0 : c[shard];
+      const std::size_t slots = slotsFor(count);
+      const std::size_t mask = slots - 1;
+      std::vector<std::uint32_t> table(slots, kNone);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (shardOf[i] != shard) continue;
+        const Point p = points_[i];
+        std::size_t h = hashOf(p) & mask;
+        while (table[h] != kNone && !(points_[table[h]] == p)) h = (h + 1) & mask;
+        earlier[i] = table[h];
+        table[h] = static_cast<std::uint32_t>(i);
+      }
+      for (std::size_t h = 0; h < slots; ++h) {
+        const std::uint32_t last = table[h];
+        if (last == kNone || earlier[last] == kNone) continue;
+        const Sides reference = sidesOf(last);
+        bool several = false;
+        bool differ = false;
+        for (std::uint32_t i = earlier[last]; i != kNone; i = earlier[i]) {
+          several = several || partOf_[i] != partOf_[last];
+          differ = differ || !sameSides(reference, sidesOf(i));
+        }
+        if (!several) continue;
+        const std::uint8_t state = differ ? 3 : 1;
+        for (std::uint32_t i = last; i != kNone; i = earlier[i]) {
+          std::atomic_ref<std::uint8_t>(partState[partOf_[i]]).fetch_or(state, std::memory_order_relaxed);
+        }
+        if (differ) shardFound[shard].push_back(points_[last]);
+      }
+    }
+  });
+  for (const std::vector<Point>& more : shardFound) found.insert(found.end(), more.begin(), more.end());
+  for (std::uint32_t part = 0; part < parts; ++part) {
     if (partState[part] != 1) continue;
     const Point* first = points_.data() + starts_[part];
     const Point* end = points_.data() + partEnd(part);

@@ -43,9 +43,9 @@ class JunctionSet {
 // junctions. Each vertex costs kBytesPerVertex at most during the search.
 class BorderSearch {
  public:
-  // 16 for the point, 4 for its chain of equals, at most 32/3 for the
-  // table of hashes, and the parts' starts.
-  static constexpr std::size_t kBytesPerVertex = 32;
+  // 16 for the point, 4 for its part, 4 for its chain of equals, 1 for
+  // its shard, at most 32/3 for the tables of hashes, and the parts' starts.
+  static constexpr std::size_t kBytesPerVertex = 36;
   // The most vertices one layer's search takes.
   static constexpr std::size_t kMostVertices = 0xfffffff0u;
 
@@ -57,12 +57,13 @@ class BorderSearch {
   void append(const BorderSearch& other);
   std::size_t vertexCount() const { return points_.size(); }
 
-  // The junctions, some perhaps more than once; throws std::bad_alloc when the search's memory cannot
-  // be had.
-  std::vector<Point> junctions() const;
+  // The junctions, some perhaps more than once, found on `threads`
+  // threads; throws std::bad_alloc when the search's memory cannot be had.
+  std::vector<Point> junctions(unsigned threads = 1) const;
 
  private:
   std::vector<Point> points_;
+  std::vector<std::uint32_t> partOf_;  // each vertex's part
   std::vector<std::uint32_t> starts_;  // each part's first vertex
   std::vector<std::uint8_t> rings_;    // 1 for a ring, 0 for a line
 };

@@ -66,7 +66,7 @@ for name in sf_nc spdata_world; do
 done
 
 # Two million vertices: the plain conversion fits in the address space
-# given, the search's 64 MB do not.
+# given, the search's 69 MB do not.
 needs prlimit
 make_shapefile walks "$out/big" 1 2000000
 limit=$((120 << 20))
@@ -76,6 +76,6 @@ prlimit --as=$limit "$quillmap" -shp="$out/big.shp" -svg="$out/big.svg" -threads
   >"$out/refused.out" 2>"$out/refused.err"
 status=$?
 [ "$status" = 1 ] || fail "a search that cannot have its memory ends with status $status, not 1"
-grep -q "^quillmap: -topology=1 needs [0-9]* MB for the layer's [0-9]* vertices (32 bytes a vertex), which cannot be had$" \
+grep -q "^quillmap: -topology=1 needs [0-9]* MB for the layer's [0-9]* vertices (36 bytes a vertex), which cannot be had$" \
   "$out/refused.err" || fail "the refusal says: $(cat "$out/refused.err")"
 finish
