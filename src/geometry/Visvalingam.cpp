@@ -41,8 +41,11 @@ void simplifyByArea(std::span<PixelPoint> run, double area, AreaScratch& scratch
     previous[i] = static_cast<std::uint32_t>(i - 1);
     next[i] = static_cast<std::uint32_t>(i + 1);
   }
+  // A vertex at or above the threshold stays unless a neighbour's removal
+  // measures it again: only those below it go on the heap.
   for (std::size_t i = 1; i + 1 < n; ++i) {
-    heap.push_back({doubledTriangleArea(run[i - 1], run[i], run[i + 1]), static_cast<std::uint32_t>(i), 0});
+    const double measured = doubledTriangleArea(run[i - 1], run[i], run[i + 1]);
+    if (measured < limit) heap.push_back({measured, static_cast<std::uint32_t>(i), 0});
   }
   std::make_heap(heap.begin(), heap.end(), later);
   double floor = 0;  // the largest effective area removed so far
@@ -50,8 +53,7 @@ void simplifyByArea(std::span<PixelPoint> run, double area, AreaScratch& scratch
     std::pop_heap(heap.begin(), heap.end(), later);
     const AreaScratch::Entry top = heap.back();
     heap.pop_back();
-    if (top.stamp != stamp[top.index] || run[top.index].x == kRemovedMark) continue;
-    if (!(top.area < limit)) break;
+    if (top.stamp != stamp[top.index]) continue;
     floor = std::max(floor, top.area);
     const std::uint32_t i = top.index;
     const std::uint32_t a = previous[i];
@@ -62,8 +64,10 @@ void simplifyByArea(std::span<PixelPoint> run, double area, AreaScratch& scratch
     // The neighbours, ends aside, with their new triangles.
     for (const std::uint32_t k : {a, b}) {
       if (k == 0 || k + 1 == n) continue;
-      const double measured = doubledTriangleArea(run[previous[k]], run[k], run[next[k]]);
-      heap.push_back({std::max(measured, floor), k, ++stamp[k]});
+      const double measured = std::max(doubledTriangleArea(run[previous[k]], run[k], run[next[k]]), floor);
+      ++stamp[k];  // its entry on the heap, if any, is stale
+      if (!(measured < limit)) continue;
+      heap.push_back({measured, k, stamp[k]});
       std::push_heap(heap.begin(), heap.end(), later);
     }
   }
