@@ -33,19 +33,21 @@ void simplifyByArea(std::span<PixelPoint> run, double area, AreaScratch& scratch
   auto& next = scratch.next;
   auto& stamp = scratch.stamp;
   auto& heap = scratch.heap;
-  previous.resize(n);
-  next.resize(n);
-  stamp.assign(n, 0);
   heap.clear();
-  for (std::size_t i = 0; i < n; ++i) {
-    previous[i] = static_cast<std::uint32_t>(i - 1);
-    next[i] = static_cast<std::uint32_t>(i + 1);
-  }
   // A vertex at or above the threshold stays unless a neighbour's removal
-  // measures it again: only those below it go on the heap.
+  // measures it again: only those below it go on the heap, and a run with
+  // none needs no links.
   for (std::size_t i = 1; i + 1 < n; ++i) {
     const double measured = doubledTriangleArea(run[i - 1], run[i], run[i + 1]);
     if (measured < limit) heap.push_back({measured, static_cast<std::uint32_t>(i), 0});
+  }
+  if (heap.empty()) return;
+  previous.resize(n);
+  next.resize(n);
+  stamp.assign(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    previous[i] = static_cast<std::uint32_t>(i - 1);
+    next[i] = static_cast<std::uint32_t>(i + 1);
   }
   std::make_heap(heap.begin(), heap.end(), later);
   double floor = 0;  // the largest effective area removed so far
