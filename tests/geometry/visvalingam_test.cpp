@@ -77,7 +77,7 @@ std::vector<std::vector<PixelPoint>> realParts(const std::string& path) {
   const std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto integer = [&](std::size_t at, bool big) {
     std::uint32_t v = 0;
-    for (int k = 0; k < 4; ++k) v |= std::uint32_t{file[at + (big ? 3 - k : k)]} << (8 * k);
+    for (std::size_t k = 0; k < 4; ++k) v |= std::uint32_t{file[at + (big ? 3 - k : k)]} << (8 * k);
     return static_cast<std::int32_t>(v);
   };
   auto number = [&](std::size_t at) {
