@@ -52,7 +52,7 @@ JunctionSet::JunctionSet(const std::vector<Point>& junctions) {
   used_.assign(slots, 0);
   mask_ = slots - 1;
   for (const Point p : junctions) {
-    std::size_t h = hashOf(p) & mask_;
+    std::size_t h = static_cast<std::size_t>(hashOf(p) & mask_);
     bool found = false;
     while (used_[h] != 0) {
       if (slots_[h] == p) {
@@ -70,7 +70,7 @@ JunctionSet::JunctionSet(const std::vector<Point>& junctions) {
 
 bool JunctionSet::contains(Point p) const {
   if (count_ == 0) return false;
-  for (std::size_t h = hashOf(p) & mask_; used_[h] != 0; h = (h + 1) & mask_) {
+  for (std::size_t h = static_cast<std::size_t>(hashOf(p) & mask_); used_[h] != 0; h = (h + 1) & mask_) {
     if (slots_[h] == p) return true;
   }
   return false;
@@ -175,7 +175,7 @@ std::vector<Point> BorderSearch::junctions(unsigned threads) const {
       for (std::size_t i = 0; i < n; ++i) {
         if (shardOf[i] != shard) continue;
         const Point p = points_[i];
-        std::size_t h = hashOf(p) & mask;
+        std::size_t h = static_cast<std::size_t>(hashOf(p) & mask);
         while (table[h] != kNone && !(points_[table[h]] == p)) h = (h + 1) & mask;
         earlier[i] = table[h];
         table[h] = static_cast<std::uint32_t>(i);
