@@ -66,7 +66,9 @@ for name in sf_nc spdata_world; do
 done
 
 # Two million vertices: the plain conversion fits in the address space
-# given, the search's 69 MB do not.
+# given, the search's 69 MB do not. Wine needs more room than any limit
+# that shows it.
+[ "${QUILLMAP_SYSTEM:-}" = Windows ] && finish
 needs prlimit
 make_shapefile walks "$out/big" 1 2000000
 limit=$((120 << 20))
