@@ -72,8 +72,13 @@ done
 needs prlimit
 make_shapefile walks "$out/big" 1 2000000
 limit=$((120 << 20))
-prlimit --as=$limit "$quillmap" -shp="$out/big.shp" -svg="$out/big.svg" -threads=1 -quiet=1 ||
-  fail "the plain conversion does not fit in $limit bytes"
+(prlimit --as=$limit "$quillmap" -shp="$out/big.shp" -svg="$out/big.svg" -threads=1 -quiet=1 2>"$out/plain.err") 2>/dev/null
+plain=$?
+if grep -q "Sanitizer" "$out/plain.err"; then
+  echo "note: the sanitizers cannot run under an address space limit; the memory case is left out"
+  finish
+fi
+[ "$plain" = 0 ] || fail "the plain conversion does not fit in $limit bytes"
 prlimit --as=$limit "$quillmap" -shp="$out/big.shp" -svg="$out/big.svg" -threads=1 -topology=1 \
   >"$out/refused.out" 2>"$out/refused.err"
 status=$?
