@@ -94,7 +94,9 @@ for shp in "${shps[@]}"; do
       "-datafields=*" "-datafields=* -encoding=CP1252 -width=300 -proj=mercator" "${theme[@]}" \
       "-width=600 -threads=7" "-proj=mercator -width=1000 -precision=1 -threads=7" \
       "-datafields=* -threads=7" \
-      "-width=300 -height=300 -margin=7 -background=#eee -responsive=1" "-width=500 -height=200 -stretch=1"; do
+      "-width=300 -height=300 -margin=7 -background=#eee -responsive=1" "-width=500 -height=200 -stretch=1" \
+      "-topology=1 -width=1600 -threads=7" "-topology=1 -simplify=visvalingam -proj=equalearth -precision=1 -width=1000" \
+      "-tolerance=0 -simplify=visvalingam -width=1000"; do
     # shellcheck disable=SC2086  # the options are separate words
     same "$name $options" -shp="$shp" $options
   done

@@ -6,8 +6,10 @@ benchmark.
 
 KIND is points (one point a record), lines (random walks of VERTICES
 vertices, 400-unit normal steps, from random starts in a square of 10^6
-units) or polygons (star-shaped closed rings of VERTICES vertices around
-random centres). Records are written in chunks, so a file of any size needs
+units), polygons (star-shaped closed rings of VERTICES vertices around
+random centres) or cells (a tessellation: RECORDS cells of a square grid
+of jittered corners, each side bent through two vertices that both of its
+cells share exactly, 13 vertices a ring; VERTICES is ignored). Records are written in chunks, so a file of any size needs
 little memory. The table has the fields id (N 10), name (C 24, "feature
 N"), kind (C 8, one of five words) and value (N 14.4, a random number), so
 that the attribute options have text and numbers to read. --degrees puts
@@ -65,6 +67,49 @@ def polygon_chunk(rng, count, vertices):
 
 
 # name, type, width, decimals
+def unit_hash(*keys):
+    """A number in [0, 1) from integer arrays, by integer arithmetic alone,
+    so that every cell computes its neighbours' shared vertices bit for
+    bit."""
+    h = np.full(np.shape(keys[0]), 1469598103, dtype=np.int64)
+    for key in keys:
+        h = (h ^ np.asarray(key, dtype=np.int64)) * 1099511 % 2147483647
+        h = (h ^ (h >> 13)) * 4111 % 2147483647
+    return (h % 65536) / 65536.0
+
+
+def cells_chunk(first, count, side):
+    cell = EXTENT / side
+    index = np.arange(first, first + count, dtype=np.int64)
+    i, j = index % side, index // side
+
+    def node(a, b):
+        return np.stack([(a + 0.3 * (unit_hash(a, b, 1) - 0.5)) * cell,
+                         (b + 0.3 * (unit_hash(a, b, 2) - 0.5)) * cell], axis=-1)
+
+    def side_points(a, b, vertical):
+        # The two bends of the side from node (a, b) up or to the right.
+        start = node(a, b)
+        end = node(a, b + 1) if vertical else node(a + 1, b)
+        kind = 3 if vertical else 4
+        points = []
+        for k, t in ((1, 1 / 3), (2, 2 / 3)):
+            bend = 0.15 * cell * (unit_hash(a, b, kind * 10 + k) - 0.5)
+            p = start + (end - start) * t
+            p[:, 0 if vertical else 1] += bend
+            points.append(p)
+        return points
+
+    left = side_points(i, j, True)
+    top = side_points(i, j + 1, False)
+    right = side_points(i + 1, j, True)
+    bottom = side_points(i, j, False)
+    # Clockwise, as an outer ring is stored.
+    ring = [node(i, j), left[0], left[1], node(i, j + 1), top[0], top[1], node(i + 1, j + 1),
+            right[1], right[0], node(i + 1, j), bottom[1], bottom[0], node(i, j)]
+    return np.stack(ring, axis=1)
+
+
 FIELDS = [(b"id", b"N", 10, 0), (b"name", b"C", 24, 0), (b"kind", b"C", 8, 0),
           (b"value", b"N", 14, 4)]
 ROW_BYTES = 1 + sum(width for _, _, width, _ in FIELDS)
@@ -102,6 +147,9 @@ def to_degrees(x, y):
 
 def write(kind, base, records, vertices, seed, degrees=False):
     rng = np.random.default_rng(seed)
+    side = int(round(records ** 0.5))
+    if kind == "cells":
+        records, vertices = side * side, 13
     if kind == "points":
         dtype, shape_type = POINT_DTYPE, 1
     else:
@@ -130,7 +178,10 @@ def write(kind, base, records, vertices, seed, degrees=False):
                 low = (x.min(), y.min())
                 high = (x.max(), y.max())
             else:
-                xy = (line_chunk if kind == "lines" else polygon_chunk)(rng, count, vertices)
+                if kind == "cells":
+                    xy = cells_chunk(first, count, side)
+                else:
+                    xy = (line_chunk if kind == "lines" else polygon_chunk)(rng, count, vertices)
                 if degrees:
                     xy[..., 0], xy[..., 1] = to_degrees(xy[..., 0], xy[..., 1])
                 chunk["xy"] = xy

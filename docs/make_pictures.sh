@@ -39,3 +39,22 @@ for name in choropleth symbols world-cities world-equalearth world-globe africa 
   /usr/bin/python3 -c 'import sys; from PIL import Image
 Image.open(sys.argv[1]).convert("RGB").quantize(64).save(sys.argv[2], optimize=True)' "$tmp/$name.png" "docs/$name.png"
 done
+# Shared borders: a crop of the counties filled without strokes and drawn
+# without anti-aliasing on a dark background, today's simplification on
+# the left, -topology=1 on the right, each pixel drawn 3 x 3.
+echo "path { shape-rendering: crispEdges }" >"$tmp/crisp.css"
+for mode in 0 1; do
+  "$quillmap" -shp=$data/sf_nc/sf_nc -svg="$tmp/seams-$mode.svg" -width=1600 -margin=5 -fillby=BIR74 \
+    -breaks=natural -palette=YlGnBu -strokecolor=none -background=#3a1020 -css="$tmp/crisp.css" -topology=$mode
+  rsvg-convert "$tmp/seams-$mode.svg" -o "$tmp/seams-$mode.png"
+done
+/usr/bin/python3 - "$tmp/seams-0.png" "$tmp/seams-1.png" docs/seams.png <<'PY'
+import sys
+from PIL import Image
+box = (580, 15, 710, 145)
+crops = [Image.open(p).convert("RGB").crop(box).resize((390, 390), Image.NEAREST) for p in sys.argv[1:3]]
+both = Image.new("RGB", (390 * 2 + 12, 390), "white")
+both.paste(crops[0], (0, 0))
+both.paste(crops[1], (390 + 12, 0))
+both.quantize(64).save(sys.argv[3], optimize=True)
+PY

@@ -288,6 +288,26 @@ void readStrokeWidth(OptionReader& reader, const std::string& text) {
   reader.layer().style.strokeWidth = value;
 }
 
+// A tolerance no simplification can use is refused.
+void readTolerance(OptionReader& reader, const std::string& text) {
+  double value = 0;
+  if (!readNumber(text, value) || !std::isfinite(value) || value < 0) {
+    return reader.fail("-tolerance=" + text + " is not a distance in pixels of 0 or more");
+  }
+  reader.layer().simplify.tolerance = value;
+}
+
+void readSimplifyMethod(OptionReader& reader, const std::string& text) {
+  const std::string_view method = text::trimBlanks(text);
+  if (text::equalsIgnoringCase(method, "dp")) {
+    reader.layer().simplify.method = SimplifyMethod::FarthestPoint;
+  } else if (text::equalsIgnoringCase(method, "visvalingam")) {
+    reader.layer().simplify.method = SimplifyMethod::Area;
+  } else {
+    reader.fail("-simplify=" + text + " is not a simplification method: dp or visvalingam");
+  }
+}
+
 void readThreads(OptionReader& reader, const std::string& text) {
   // Below 1 (or not a number) means the default; beyond the most, the most.
   const double value = reader.number(text);
@@ -336,6 +356,12 @@ constexpr KnownOption kOptions[] = {
     {"bbox", "\t-bbox=xmin,ymin,xmax,ymax means the part of the map to draw, in input units.", Map,
      into<&Request::map, &MapRequest::bbox>, false, Doc},
     {"precision", "\t-precision=n 'n' means decimals of pixel coordinates, 0 to 3.", Map, readPrecision, false, Doc},
+    {"topology",
+     "\t-topology=1 simplifies the borders that shapes share once, so neighbours meet without seams;\n"
+     "\t  -tolerance=PX (0.8) the pixels below which vertices go; -simplify=dp|visvalingam (dp).",
+     Style, into<&Layer::simplify, &SimplifyOptions::topology>},
+    {"tolerance", "", Style, readTolerance},
+    {"simplify", "", Style, readSimplifyMethod},
     {"graticule",
      "\t-graticule=STEP or M,P: meridians and parallels every STEP (or M, P) degrees, under the data;\n"
      "\t  -sphere=COLOR (1: light blue) fills the whole projected world under everything.",

@@ -1,6 +1,7 @@
 #include "convert/Conversion.h"
 
 #include <algorithm>
+#include <new>
 #include <charconv>
 #include <optional>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "convert/BorderStage.h"
 #include "convert/MapSystems.h"
 #include "convert/RecordBatches.h"
 #include "convert/RecordFilter.h"
@@ -624,6 +626,8 @@ struct RenderSettings {
   const PixelGrid& grid;
   const ThematicStyle* theme;
   const RecordAttributes* attributes;
+  const SimplifyOptions& simplify;
+  const JunctionSet* junctions;  // null without -topology=1
   // -merge: the paths of each style gathered here, written after the records.
   MergedPaths* merged = nullptr;
 };
@@ -648,7 +652,9 @@ class DrawStage {
         : stage_(stage),
           theme_(stage.settings_.theme),
           renderer_(stage.settings_.view, stage.settings_.map, stage.settings_.grid, warnings,
-                    stage.settings_.attributes) {}
+                    stage.settings_.attributes) {
+      renderer_.setSimplification(stage.settings_.simplify, stage.settings_.junctions);
+    }
     void begin(BatchContext& context, Result& result) {
       result.bytes.clear();
       result.stats = {};
@@ -939,6 +945,35 @@ void prepareLayer(const LayerInputs& inputs, const LayerRequest& request, const 
   }
 }
 
+// The junctions of the layer's shared borders, from a pass over its
+// records; a Failure when the search's memory cannot be had.
+JunctionSet findJunctions(const LayerInputs& inputs, const PreparedLayer& layer, const MapSettings& map) {
+  // A record holds 16 bytes a point at least: the file's size bounds the
+  // points of a walk that is not clipped, and reserving is not touching.
+  const std::uint64_t most = inputs.mainFile.size() / 16;
+  BorderSearch all;
+  std::size_t vertices = static_cast<std::size_t>(std::min<std::uint64_t>(most, BorderSearch::kMostVertices));
+  auto refuse = [&vertices]() {
+    const std::uint64_t bytes = std::uint64_t{vertices} * BorderSearch::kBytesPerVertex;
+    return Failure("-topology=1 needs " + std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB for the layer's " +
+                   std::to_string(vertices) + " vertices (" + std::to_string(BorderSearch::kBytesPerVertex) +
+                   " bytes a vertex), which cannot be had");
+  };
+  try {
+    all.reserve(map.clip ? 0 : vertices);
+    BorderStage stage(map, all);
+    PageReleaser pages(inputs.mainFile, inputs.mainFileMapped);
+    Trail trail(nullptr, nullptr, &pages);
+    RecordSource(inputs, layer.threads, layer.selection).run(stage, trail);
+    vertices = all.vertexCount();
+    if (vertices > BorderSearch::kMostVertices) throw refuse();
+    return JunctionSet(all.junctions(layer.threads));
+  } catch (const std::bad_alloc&) {
+    vertices = std::max(vertices, all.vertexCount());
+    throw refuse();
+  }
+}
+
 // Draws the records of a layer into the open group, on its threads.
 void drawLayer(const LayerInputs& inputs, const PreparedLayer& layer, const RenderSettings& settings,
                BlockWriter& sink, WarningSink& told, WalkReport& report, AttributeNotes& notes) {
@@ -1095,8 +1130,18 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
     }
     AttributeNotes notes;
     MergedPaths merged;
-    const RenderSettings settings{view, layerMaps[k], grid, layer.theme ? &*layer.theme : nullptr,
-                                  layer.attributes.get(), asked.merge ? &merged : nullptr};
+    // The search goes through the layer's map first: what it counts of
+    // points it cannot place starts again for the drawing.
+    JunctionSet junctions;
+    if (asked.simplify.topology) told[k].naming([&] { junctions = findJunctions(in, layer, layerMaps[k]); });
+    const RenderSettings settings{view,
+                                  layerMaps[k],
+                                  grid,
+                                  layer.theme ? &*layer.theme : nullptr,
+                                  layer.attributes.get(),
+                                  asked.simplify,
+                                  asked.simplify.topology ? &junctions : nullptr,
+                                  asked.merge ? &merged : nullptr};
     const Reprojection* moved = layerMaps[k].reprojection.get();
     if (moved) moved->resetUnplaced();
     drawLayer(in, layer, settings, sink, told[k], report, notes);

@@ -8,6 +8,7 @@
 
 #include "convert/ShapeStyle.h"
 #include "geometry/MapRequest.h"
+#include "geometry/SimplifyOptions.h"
 #include "geometry/ViewSettings.h"
 #include "shapefile/ShapefilePaths.h"
 #include "svg/AttributeMarkup.h"
@@ -64,6 +65,8 @@ struct LayerRequest {
   std::string srs;
   // -merge: the paths of each style as one element, in record order.
   bool merge = false;
+  // -tolerance, -simplify and -topology: how the layer's paths are simplified.
+  SimplifyOptions simplify;
 
   // What begins every line told of the layer: "layer 'NAME': ", or nothing
   // for the one unnamed layer.

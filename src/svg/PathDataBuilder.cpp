@@ -48,8 +48,14 @@ void PathDataBuilder::beginRecord(BlockWriter& writer) {
   vertices_.clear();
   startSubpath_ = true;
   wroteAny_ = false;
-  tolerance_ = kSimplifyTolerance;
+  tolerance_ = pixelTolerance_;
   decimals_ = 0;
+}
+
+void PathDataBuilder::setSimplification(const SimplifyOptions& options, const JunctionSet* junctions) {
+  pixelTolerance_ = options.tolerance;
+  method_ = options.method;
+  junctions_ = junctions != nullptr && junctions->size() > 0 ? junctions : nullptr;
 }
 
 std::int32_t PathDataBuilder::write(BlockWriter& writer, const ShapeRecord* record) {
@@ -70,7 +76,7 @@ std::int32_t PathDataBuilder::write(BlockWriter& writer, const PolyRecord& recor
 std::int32_t PathDataBuilder::write(BlockWriter& writer, const PartList& parts,
                                     const PixelGrid& grid) {
   beginRecord(writer);
-  tolerance_ = kSimplifyTolerance * grid.stepsPerPixel();
+  tolerance_ = pixelTolerance_ * grid.stepsPerPixel();
   decimals_ = grid.truncates() ? 0 : grid.decimals();
   for (std::size_t i = 0; i < parts.partCount(); ++i) {
     flushPart();
@@ -81,6 +87,10 @@ std::int32_t PathDataBuilder::write(BlockWriter& writer, const PartList& parts,
     PixelPoint* out = vertices_.end;
     for (Point p : part) *out++ = grid.place(view_, p.x, p.y);
     vertices_.end = out;
+    if (junctions_) {
+      junction_.resize(part.size());
+      for (std::size_t k = 0; k < part.size(); ++k) junction_[k] = junctions_->contains(part[k]) ? 1 : 0;
+    }
   }
   flushPart();
   return wroteAny_ ? 1 : 0;
@@ -111,25 +121,54 @@ bool PathDataBuilder::loadPart(std::int32_t count, const std::uint8_t* points) {
   PixelPoint* out = vertices_.end;
   for (std::size_t i = 0; i < n; ++i) out[i] = loadPixel(view_, points + kPointSize * i);
   vertices_.end = out + n;
+  if (junctions_) {
+    junction_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint8_t* p = points + kPointSize * i;
+      junction_[i] = junctions_->contains({loadDouble(p), loadDouble(p + 8)}) ? 1 : 0;
+    }
+  }
+  return true;
+}
+
+bool PathDataBuilder::simplifyAlongArcs() {
+  const std::size_t n = vertices_.size();
+  if (junction_.size() != n ||
+      std::find(junction_.begin(), junction_.end(), std::uint8_t{1}) == junction_.end()) {
+    return false;
+  }
+  simplifyByArcs({vertices_.begin, n}, junction_, rings_, method_, tolerance_, arcs_, kept_);
+  // No more points than the part had, and one for a ring's new start.
+  vertices_.clear();
+  vertices_.grow(kept_.size());
+  std::copy(kept_.begin(), kept_.end(), vertices_.begin);
+  vertices_.end = vertices_.begin + kept_.size();
   return true;
 }
 
 void PathDataBuilder::flushPart() {
   if (vertices_.begin == vertices_.end) return;
   PixelPoint* first = vertices_.begin;
-  const PixelPoint last = vertices_.end[-1];
-  const std::span<PixelPoint> kept =
-      detail::removeRepeats({first, static_cast<std::size_t>(vertices_.end - first)});
-  PixelPoint* newEnd = first + kept.size();
-  detail::simplify(kept, tolerance_, scratch_);
+  if (!junctions_ || !simplifyAlongArcs()) {
+    const PixelPoint last = vertices_.end[-1];
+    const std::span<PixelPoint> kept =
+        detail::removeRepeats({first, static_cast<std::size_t>(vertices_.end - first)});
+    PixelPoint* newEnd = first + kept.size();
+    if (method_ == SimplifyMethod::FarthestPoint && tolerance_ > 0) {
+      detail::simplify(kept, tolerance_, scratch_);
+    } else {
+      detail::simplifyRun(kept, method_, tolerance_, run_);
+    }
 
-  PixelPoint* out = first + 1;
-  for (PixelPoint* p = first + 1; p < newEnd; ++p) {
-    if (p->x != detail::kRemovedMark) *out++ = *p;
+    PixelPoint* out = first + 1;
+    for (PixelPoint* p = first + 1; p < newEnd; ++p) {
+      if (p->x != detail::kRemovedMark) *out++ = *p;
+    }
+    if (out == first + 1) out = first + 2;  // the second slot keeps what it holds
+    if (out[-1].x != last.x || out[-1].y != last.y) *out++ = last;
+    vertices_.end = out;
   }
-  if (out == first + 1) out = first + 2;  // the second slot keeps what it holds
-  if (out[-1].x != last.x || out[-1].y != last.y) *out++ = last;
-  vertices_.end = out;
+  first = vertices_.begin;
 
   if (!wroteAny_) start_ = *first;
   if (startSubpath_) {
@@ -147,6 +186,7 @@ void PathDataBuilder::flushPart() {
   }
 
   vertices_.clear();
+  junction_.clear();
   startSubpath_ = false;
   wroteAny_ = true;
 }

@@ -13,7 +13,9 @@
 
 #include "geometry/Clip.h"
 #include "geometry/PixelGrid.h"
+#include "geometry/SharedBorders.h"
 #include "geometry/Simplify.h"
+#include "geometry/SimplifyOptions.h"
 #include "svg/ElementWriter.h"
 
 namespace quillmap {
@@ -54,6 +56,12 @@ class PathDataBuilder final : public ElementWriter {
   // the finer grid at the same 0.8-pixel tolerance and written with them.
   std::int32_t write(BlockWriter& writer, const PartList& parts, const PixelGrid& grid);
 
+  // The layer's tolerance and method, and its junctions (null without
+  // -topology=1), for the records written from now on; `rings` says
+  // whether the next record's parts are rings.
+  void setSimplification(const SimplifyOptions& options, const JunctionSet* junctions);
+  void setRings(bool rings) { rings_ = rings; }
+
   // One part at a time, as write() goes (the benchmarks time them apart):
   // `beginRecord` starts a record, `loadPart` appends a part's vertices,
   // `flushPart` simplifies and writes what is buffered. The simplification
@@ -67,6 +75,9 @@ class PathDataBuilder final : public ElementWriter {
 
  private:
   void loadParts(const PolyRecord& record);
+  // The part's points kept along its arcs, in the buffer; false when it
+  // has no junction.
+  bool simplifyAlongArcs();
   template <bool kDecimals>
   void writeSteps(const PixelPoint* first, const PixelPoint* end);
   char* writeCoordinate(char* out, std::int64_t value) const;
@@ -81,6 +92,16 @@ class PathDataBuilder final : public ElementWriter {
   double tolerance_ = kSimplifyTolerance;
   int decimals_ = 0;
   detail::SimplifyScratch scratch_;
+  // What setSimplification gave: the tolerance in pixels.
+  double pixelTolerance_ = kSimplifyTolerance;
+  SimplifyMethod method_ = SimplifyMethod::FarthestPoint;
+  const JunctionSet* junctions_ = nullptr;
+  bool rings_ = true;
+  // With junctions: whether each buffered point is one, and the arcs' work.
+  std::vector<std::uint8_t> junction_;
+  detail::ArcScratch arcs_;
+  detail::RunScratch run_;
+  std::vector<PixelPoint> kept_;
 };
 
 }  // namespace quillmap

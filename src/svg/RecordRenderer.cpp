@@ -163,6 +163,7 @@ void RecordRenderer::writePath(BlockWriter& writer, const RecordGeometry& path,
   openTag(writer, "path", marked);
   if (!marked && theme) writeTheme(writer, *theme, path.closed);
   writer.writeAscii(" d='");
+  pathBuilder_.setRings(path.closed);
   if (path.parts) {
     pathBuilder_.write(writer, *path.parts, placer_.grid());
   } else {

@@ -47,6 +47,11 @@ class RecordRenderer {
 
   // The notes of the attribute markup so far, which start again from none:
   // a renderer that draws batches of records hands over each batch's notes.
+  // How the paths from now on are simplified: see PathDataBuilder.
+  void setSimplification(const SimplifyOptions& options, const JunctionSet* junctions) {
+    pathBuilder_.setSimplification(options, junctions);
+  }
+
   AttributeNotes takeAttributeNotes() { return std::exchange(notes_, AttributeNotes{}); }
 
   // With `paths`, a path without the row's markup joins its style's path

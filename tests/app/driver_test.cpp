@@ -54,6 +54,8 @@ const char kUsage[] =
     "\t  file; -proj=EPSG:N (a PROJ string, a WKT file) draws the map in that system.\n"
     "\t-bbox=xmin,ymin,xmax,ymax means the part of the map to draw, in input units.\n"
     "\t-precision=n 'n' means decimals of pixel coordinates, 0 to 3.\n"
+    "\t-topology=1 simplifies the borders that shapes share once, so neighbours meet without seams;\n"
+    "\t  -tolerance=PX (0.8) the pixels below which vertices go; -simplify=dp|visvalingam (dp).\n"
     "\t-graticule=STEP or M,P: meridians and parallels every STEP (or M, P) degrees, under the data;\n"
     "\t  -sphere=COLOR (1: light blue) fills the whole projected world under everything.\n"
     "\t-fillfield=F, -strokefield=F: each record's fill or stroke colour from field F.\n"
