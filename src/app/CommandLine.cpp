@@ -142,6 +142,10 @@ void readValue(OptionReader& reader, const std::string& text, std::optional<Brea
   if (!text.empty()) reader.orFail([&] { to = ThemeOptions::readBreaks(text); });
 }
 
+void readValue(OptionReader& reader, const std::string& text, std::optional<LegendNumberFormat>& to) {
+  reader.orFail([&] { to = LegendNumberFormat::parse(text); }, "-legendformat=" + text + ": ");
+}
+
 void readValue(OptionReader& reader, const std::string& text, ProjectionSpec& to) {
   // Not a built-in name: a system PROJ reads, given or in a file.
   if (!isProjectionName(text.substr(0, text.find(':'))) &&
@@ -388,6 +392,11 @@ constexpr KnownOption kOptions[] = {
     {"css", "\t-css=FILE: a stylesheet embedded in the document; -legend=1: a legend beside the map.", Theme,
      into<&Request::document, &DocumentOptions::cssFile>, true, Doc},
     {"legend", "", Theme, into<&Layer::theme, &ThemeOptions::legend>, false, Doc},
+    {"legendtitle",
+     "\t-legendtitle=TEXT: the legend's title (default the field's name); -legendformat=%.1f%%: its\n"
+     "\t  numbers as printf writes one number (default rounded alike, to the decimals they need).",
+     Theme, into<&Layer::theme, &ThemeOptions::legendTitle>},
+    {"legendformat", "", Theme, into<&Layer::theme, &ThemeOptions::legendFormat>},
     {"idfield",
      "\t[-/idfield] [-/idprefix] [-/datafields] [-/titlefield] [-/classfield] [-/encoding]\n"
      "\t-idfield=xxx 'xxx' means the table field whose value is each element's id.",

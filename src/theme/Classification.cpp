@@ -9,6 +9,7 @@
 #include "diag/Failure.h"
 #include "platform/ParallelRanges.h"
 #include "text/Ascii.h"
+#include "theme/LegendNumbers.h"
 
 namespace quillmap {
 namespace {
@@ -125,14 +126,6 @@ std::vector<double> thresholdsOf(std::vector<double> candidates, double minimum)
     if (t > minimum && (thresholds.empty() || t > thresholds.back())) thresholds.push_back(t);
   }
   return thresholds;
-}
-
-void appendGrouped(std::string& out, std::string_view digits) {
-  const std::size_t n = digits.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
 }
 
 }  // namespace
@@ -294,13 +287,20 @@ std::string numberLabel(double value) {
     if (text != "0") out += '-';
   }
   const std::size_t point = std::min(text.find('.'), text.size());
-  appendGrouped(out, text.substr(0, point));
+  appendGroupedDigits(out, text.substr(0, point));
   out += text.substr(point);
   return out;
 }
 
-std::vector<std::string> rangeLabels(const NumberClasses& classes, std::span<const double> sorted) {
-  std::vector<std::string> labels;
+std::vector<std::string> rangeLabels(const NumberClasses& classes, std::span<const double> sorted,
+                                     const LegendNumberFormat* format) {
+  // The numbers each label shows, NaN for a side it does not have.
+  struct Shown {
+    double low, high;
+    const char* prefix;  // before a lone threshold
+  };
+  std::vector<Shown> shown;
+  const double none = std::numeric_limits<double>::quiet_NaN();
   const std::vector<double>& t = classes.thresholds;
   const int count = classes.classCount();
   for (int i = 0; i < count; ++i) {
@@ -310,19 +310,39 @@ std::vector<std::string> rangeLabels(const NumberClasses& classes, std::span<con
                          ? sorted.end()
                          : std::lower_bound(sorted.begin(), sorted.end(), t[static_cast<std::size_t>(i)]);
     if (first < end) {
-      const double low = *first;
-      const double high = *(end - 1);
-      labels.push_back(low == high ? numberLabel(low)
-                                   : numberLabel(low) + "\u2013" + numberLabel(high));
+      shown.push_back({*first, *first == *(end - 1) ? none : *(end - 1), ""});
     } else if (i == 0) {
-      labels.push_back("< " + numberLabel(t.front()));
+      shown.push_back({t.front(), none, "< "});
     } else if (i == count - 1) {
-      labels.push_back("\u2265 " + numberLabel(t.back()));
+      shown.push_back({t.back(), none, "\u2265 "});
     } else {
-      labels.push_back(numberLabel(t[static_cast<std::size_t>(i - 1)]) + "\u2013" +
-                       numberLabel(t[static_cast<std::size_t>(i)]));
+      shown.push_back({t[static_cast<std::size_t>(i - 1)], t[static_cast<std::size_t>(i)], ""});
     }
   }
+  // One number of decimals for all, the fewest that keep them apart.
+  std::vector<double> numbers;
+  for (const Shown& s : shown) {
+    numbers.push_back(s.low);
+    if (!std::isnan(s.high)) numbers.push_back(s.high);
+  }
+  const int decimals = format ? -1 : partingDecimals(numbers);
+  auto text = [&](double value) {
+    if (format) return format->format(value);
+    return decimals < 0 ? numberLabel(value) : roundedNumber(value, decimals);
+  };
+  std::vector<std::string> labels;
+  for (const Shown& s : shown) {
+    labels.push_back(s.prefix + text(s.low) + (std::isnan(s.high) ? "" : "\u2013" + text(s.high)));
+  }
+  return labels;
+}
+
+std::vector<std::string> thresholdLabels(const NumberClasses& classes, const LegendNumberFormat* format) {
+  auto text = [&](double value) { return format ? format->format(value) : numberLabel(value); };
+  const std::vector<double>& t = classes.thresholds;
+  std::vector<std::string> labels{"< " + text(t.front())};
+  for (std::size_t i = 1; i < t.size(); ++i) labels.push_back(text(t[i - 1]) + "\u2013" + text(t[i]));
+  labels.push_back("\u2265 " + text(t.back()));
   return labels;
 }
 

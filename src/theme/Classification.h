@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "theme/LegendNumbers.h"
+
 namespace quillmap {
 
 enum class BreakMethod { Quantile, EqualInterval, Natural };
@@ -59,8 +61,15 @@ NumberClasses parseBreakList(std::string_view text);
 // One label per class: the least and the greatest value in the class,
 // `1,000–4,999`, or the one value; a class without values shows its
 // thresholds (`< 10`, `10–20`, `≥ 50`). `sorted` is the classified values
-// in ascending order.
-std::vector<std::string> rangeLabels(const NumberClasses& classes, std::span<const double> sorted);
+// in ascending order. The numbers are rounded alike, to the fewest
+// decimals that keep them apart (`63.0–70.1`, `70.4–74.5`), unless
+// `format` is given.
+std::vector<std::string> rangeLabels(const NumberClasses& classes, std::span<const double> sorted,
+                                     const LegendNumberFormat* format = nullptr);
+
+// One label per class of thresholds given by hand, the thresholds as
+// given whatever the values: `< 1,000`, `1,000–2,000`, `≥ 2,000`.
+std::vector<std::string> thresholdLabels(const NumberClasses& classes, const LegendNumberFormat* format = nullptr);
 
 // A number for a reader: six significant digits, digit groups of three
 // separated by commas, no exponent below 1e15.

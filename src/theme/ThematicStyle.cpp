@@ -271,7 +271,7 @@ void ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
   for (int i = 0; i < classCount; ++i) tokens_.push_back(fillClassToken(i));
 
   if (options.legend) {
-    legend_.title = options.fillBy;
+    legend_.title = options.legendTitle.empty() ? options.fillBy : options.legendTitle;
     // A legend no taller than a page: past kMaxLegendRows the classes left
     // are one row of text, without a swatch.
     std::size_t shown = labels.size();
@@ -321,7 +321,11 @@ int ThematicStyle::classifyNumbers(const ThemeOptions& options, const AttributeT
       if (!std::isnan(value)) classOfRow_[row] = static_cast<std::int16_t>(classes.classOf(value));
     }
   });
-  if (!values.empty()) labels = rangeLabels(classes, values);
+  const LegendNumberFormat* format = options.legendFormat ? &*options.legendFormat : nullptr;
+  if (!values.empty()) {
+    labels = std::holds_alternative<NumberClasses>(breaks) ? thresholdLabels(classes, format)
+                                                           : rangeLabels(classes, values, format);
+  }
   return classes.classCount();
 }
 
@@ -357,9 +361,15 @@ void ThematicStyle::sizeCircles(const ThemeOptions& options, const AttributeTabl
   drawOrder_ = largestFirstOrder(values, threads_);
   if (options.legend) {
     for (double sample : sampleValues(largest, smallest)) {
-      legend_.circles.push_back({scale.radius(sample), numberLabel(sample)});
+      legend_.circles.push_back(
+          {scale.radius(sample), options.legendFormat ? options.legendFormat->format(sample) : numberLabel(sample)});
     }
-    (legend_.title.empty() ? legend_.title : legend_.circleTitle) = options.radiusField;
+    // The title given is the legend's; the circles then keep their field's.
+    if (legend_.title.empty()) {
+      legend_.title = options.legendTitle.empty() ? options.radiusField : options.legendTitle;
+    } else {
+      legend_.circleTitle = options.radiusField;
+    }
   }
 }
 

@@ -35,6 +35,8 @@ struct ThemeOptions {
   std::string radiusField;  // -radiusfield
   std::optional<double> radiusMax;  // -radiusmax
   bool legend = false;      // -legend
+  std::string legendTitle;  // -legendtitle: the field's name when empty
+  std::optional<LegendNumberFormat> legendFormat;  // -legendformat: numbers rounded alike when not given
 
   bool needsTable() const {
     return !fillField.empty() || !strokeField.empty() || !fillBy.empty() || !radiusField.empty();

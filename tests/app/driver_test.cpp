@@ -64,6 +64,8 @@ const char kUsage[] =
     "\t  scheme) or #hex,#hex,..., -reverse=1.\n"
     "\t-radius=N: the circle radius (1); -radiusfield=F, -radiusmax=N (20): circle areas from F.\n"
     "\t-css=FILE: a stylesheet embedded in the document; -legend=1: a legend beside the map.\n"
+    "\t-legendtitle=TEXT: the legend's title (default the field's name); -legendformat=%.1f%%: its\n"
+    "\t  numbers as printf writes one number (default rounded alike, to the decimals they need).\n"
     "\t[-/idfield] [-/idprefix] [-/datafields] [-/titlefield] [-/classfield] [-/encoding]\n"
     "\t-idfield=xxx 'xxx' means the table field whose value is each element's id.\n"
     "\t-idprefix=xxx 'xxx' means the text before every id, default is none.\n"

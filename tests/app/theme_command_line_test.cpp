@@ -20,7 +20,8 @@ CommandLine parseTheme(std::vector<std::string> arguments) {
 TEST(ThemeCommandLine, EveryOptionReachesTheRequest) {
   CommandLine line = parseTheme({"-fillfield=COL", "-StrokeField=EDGE", "/fillby=BIR74", "-classes=7",
                                  "-breaks=10,20,50", "-palette=#fff,#000", "-reverse=1", "-radius=2.5",
-                                 "-radiusfield=POP", "-radiusmax=30", "-css=map.css", "-legend=1"});
+                                 "-radiusfield=POP", "-radiusmax=30", "-css=map.css", "-legend=1",
+                                 "-legendtitle=Births <1974>", "-legendformat=%.1f%%"});
   ASSERT_EQ(line.action, CommandLine::Action::Convert);
   const ThemeOptions& t = line.request.layer().theme;
   EXPECT_EQ(t.fillField, "COL");
@@ -36,6 +37,8 @@ TEST(ThemeCommandLine, EveryOptionReachesTheRequest) {
   EXPECT_EQ(t.radiusMax, 30);
   EXPECT_EQ(line.request.document.cssFile, "map.css");
   EXPECT_TRUE(t.legend);
+  EXPECT_EQ(t.legendTitle, "Births <1974>");
+  EXPECT_EQ(t.legendFormat, LegendNumberFormat::parse("%.1f%%"));
   EXPECT_TRUE(line.warnings.empty());
 }
 
