@@ -8,7 +8,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 data=tests/data/real
 "$quillmap" -shp=$data/sf_nc/sf_nc -svg="$tmp/choropleth.svg" -width=600 \
-  -fillby=BIR74 -breaks=natural -legend=1 -strokecolor=#ffffff -strokewidth=0.5
+  -fillby=BIR74 -breaks=natural -legend=right -legendtitle="Births, 1974" -strokecolor=#ffffff -strokewidth=0.5
 "$quillmap" -shp=$data/conv_sf_test3_towns/conv_sf_test3_towns -svg="$tmp/symbols.svg" -width=360 \
   -radiusfield=Peoples -radiusmax=18 -fillcolor=#3182bd -strokecolor=#ffffff -strokewidth=0.5 -legend=1
 "$quillmap" -shp=$data/sf_nc/sf_nc -svg="$tmp/nc-joined.svg" -width=600 -join=tests/data/join/nc_sids.csv \

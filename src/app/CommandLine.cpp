@@ -282,6 +282,22 @@ void readColor(OptionReader& reader, const std::string& text) {
   reader.warn("-" + std::string(reader.name()) + "=" + text + " is not a CSS colour: the map may not show");
 }
 
+// -legend=1 (or an on/off word) puts the legend beside the map as it
+// always did; right, bottom and inside say where, in the size asked for.
+void readLegend(OptionReader& reader, const std::string& text) {
+  ThemeOptions& theme = reader.layer().theme;
+  for (const auto& [word, place] : {std::pair{"right", LegendPlace::Right}, std::pair{"bottom", LegendPlace::Bottom},
+                                    std::pair{"inside", LegendPlace::Inside}}) {
+    if (platform::namesEqual(text.c_str(), word)) {
+      theme.legend = true;
+      theme.legendPlace = place;
+      return;
+    }
+  }
+  theme.legend = reader.onOff(text);
+  theme.legendPlace = LegendPlace::Beside;
+}
+
 // Read where the layers are told apart.
 void readLayerName(OptionReader&, const std::string&) {}
 
@@ -389,9 +405,10 @@ constexpr KnownOption kOptions[] = {
      into<&Layer::theme, &ThemeOptions::radius>},
     {"radiusfield", "", Theme, into<&Layer::theme, &ThemeOptions::radiusField>},
     {"radiusmax", "", Theme, into<&Layer::theme, &ThemeOptions::radiusMax>},
-    {"css", "\t-css=FILE: a stylesheet embedded in the document; -legend=1: a legend beside the map.", Theme,
+    {"css", "\t-css=FILE: a stylesheet embedded in the document; -legend=1: a legend beside the map.\n"
+     "\t  -legend=right|bottom|inside: there, the map fitted in what it leaves of -width/-height.", Theme,
      into<&Request::document, &DocumentOptions::cssFile>, true, Doc},
-    {"legend", "", Theme, into<&Layer::theme, &ThemeOptions::legend>, false, Doc},
+    {"legend", "", Theme, readLegend, false, Doc},
     {"legendtitle",
      "\t-legendtitle=TEXT: the legend's title (default the field's name); -legendformat=%.1f%%: its\n"
      "\t  numbers as printf writes one number (default rounded alike, to the decimals they need).",

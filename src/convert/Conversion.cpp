@@ -15,6 +15,7 @@
 #include "convert/BorderStage.h"
 #include "convert/MapSystems.h"
 #include "convert/RecordBatches.h"
+#include "convert/LegendLayout.h"
 #include "convert/RecordFilter.h"
 #include "diag/Failure.h"
 #include "diag/WarningLog.h"
@@ -1047,7 +1048,7 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
     margin = std::max(margin, marginFor(inputs.layers[k].mainFile, request.layers[k]));
   }
   DocumentSize size;
-  const ViewTransform view = computeView(bounds, request.view, margin, &size);
+  ViewTransform view = computeView(bounds, request.view, margin, &size);
   const PixelGrid grid(request.map.precision.value_or(-1));
   checkSize(size, grid);
   const bool moves = std::any_of(layerMaps.begin(), layerMaps.end(), [](const MapSettings& m) { return m.reprojection; });
@@ -1097,7 +1098,11 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
   const bool themed = !legends.empty();
   LegendColumn column;
   if (themed) {
-    column = placeLegends(legends, view.width, view.height);
+    std::vector<const RowSelection*> kept;
+    for (const PreparedLayer& layer : prepared) kept.push_back(layer.selection);
+    column = layOutLegends(legends, request.layers[0].theme.legendPlace, {bounds, request.view, margin}, inputs.layers,
+                           kept, map, view, size, diagnostics);
+    checkSize(size, grid);
     // The legend's coordinates are not on the map's grid: whole pixels.
     checkSize({column.documentWidth, column.documentHeight}, PixelGrid());
   }
@@ -1113,6 +1118,7 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
     writeGraticule(sink, view, grid, lines);
   }
 
+  const bool backed = request.layers[0].theme.legendPlace == LegendPlace::Inside;
   ConversionStats total;
   std::uint64_t before = 0;
   for (std::size_t k = 0, legend = 0; k < layerCount; ++k) {
@@ -1155,14 +1161,14 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
     if (layered && in.mainFileMapped) platform::releaseReadPages(in.mainFile.data(), in.mainFile.size());
     const LegendBox* box = layer.theme ? &column.boxes[legend++] : nullptr;
     if (layered) {
-      if (box && !layer.legend.empty()) document.writeMarkup(legendMarkup(layer.legend, *box, true));
+      if (box && !layer.legend.empty()) document.writeMarkup(legendMarkup(layer.legend, *box, true, backed));
       document.closeGroup();
       document.writeMarkup("\r\n");
     } else {
       document.closeGroup();
       if (box && !layer.legend.empty()) {
         document.writeMarkup("\r\n");
-        document.writeMarkup(legendMarkup(layer.legend, *box));
+        document.writeMarkup(legendMarkup(layer.legend, *box, false, backed));
       }
       document.finish();
     }

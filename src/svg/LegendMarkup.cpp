@@ -29,13 +29,19 @@ void appendText(std::string& out, double x, double y, std::string_view text, std
 
 }  // namespace
 
-std::string legendMarkup(const LegendContent& content, const LegendBox& box, bool inLayer) {
+std::string legendMarkup(const LegendContent& content, const LegendBox& box, bool inLayer, bool backed) {
   constexpr std::string_view stroke = "#333333";
   std::string out;
   if (content.empty()) return out;
   out += "<g class='legend' font-family='sans-serif' font-size='";
   out += std::to_string(kLegendFontSize);
   out += inLayer ? "' fill='#000000' stroke='none'>\r\n" : "' fill='#000000'>\r\n";
+  if (backed) {
+    constexpr int pad = 4;
+    out += "<rect x='" + std::to_string(box.x - pad) + "' y='" + std::to_string(box.y - pad) + "' width='" +
+           std::to_string(box.width + 2 * pad) + "' height='" + std::to_string(box.height + 2 * pad) +
+           "' fill='#ffffff' fill-opacity='0.8' stroke='none'/>\r\n";
+  }
   double y = box.y;
   if (!content.title.empty()) {
     appendText(out, box.x, y + kLegendFontSize, content.title, " font-weight='bold'");

@@ -89,34 +89,82 @@ LegendPlacement placeLegend(const LegendContent& content, int mapWidth, int mapH
   return {column.boxes[0], column.documentWidth, column.documentHeight};
 }
 
-LegendColumn placeLegends(const std::vector<const LegendContent*>& contents, int mapWidth, int mapHeight) {
+namespace {
+
+// The legends' sizes, in order, and those of the column and of the row
+// they make; nothing shown when `any` is false.
+struct Measured {
+  std::vector<LegendSize> sizes;
+  double columnWidth = 0, columnHeight = 0;
+  double rowWidth = 0, rowHeight = 0;
+  bool any = false;
+};
+
+Measured measureAll(const std::vector<const LegendContent*>& contents) {
+  Measured m;
+  m.sizes.resize(contents.size());
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    if (contents[i]->empty()) continue;
+    if (m.any) {
+      m.columnHeight += kLegendGap;
+      m.rowWidth += kLegendGap;
+    }
+    m.sizes[i] = measureLegend(*contents[i]);
+    m.columnWidth = std::max(m.columnWidth, m.sizes[i].width);
+    m.columnHeight += m.sizes[i].height;
+    m.rowWidth += m.sizes[i].width;
+    m.rowHeight = std::max(m.rowHeight, m.sizes[i].height);
+    m.any = true;
+  }
+  return m;
+}
+
+}  // namespace
+
+double legendRoom(const std::vector<const LegendContent*>& contents, LegendPlace place) {
+  const Measured m = measureAll(contents);
+  if (!m.any || place == LegendPlace::Inside) return 0;
+  return (place == LegendPlace::Bottom ? m.rowHeight : m.columnWidth) + 2 * kLegendGap;
+}
+
+LegendColumn placeLegends(const std::vector<const LegendContent*>& contents, int mapWidth, int mapHeight,
+                          LegendPlace place, int corner) {
   LegendColumn column;
   column.boxes.resize(contents.size());
   column.documentWidth = mapWidth;
   column.documentHeight = mapHeight;
-  const double x = static_cast<double>(mapWidth) + kLegendGap;
-  double width = 0;
-  double y = kLegendGap;
-  std::vector<LegendSize> sizes(contents.size());
-  bool any = false;
-  for (std::size_t i = 0; i < contents.size(); ++i) {
-    if (contents[i]->empty()) continue;
-    if (any) y += kLegendGap;
-    sizes[i] = measureLegend(*contents[i]);
-    width = std::max(width, sizes[i].width);
-    y += sizes[i].height;
-    any = true;
+  const Measured m = measureAll(contents);
+  if (!m.any) return column;
+  const double w = mapWidth, h = mapHeight;
+  // The first box's corner, and the step from one box to the next.
+  double x = w + kLegendGap, y = kLegendGap;
+  bool row = false;
+  switch (place) {
+    case LegendPlace::Beside:
+    case LegendPlace::Right:
+      column.documentWidth = x + m.columnWidth + kLegendGap;
+      column.documentHeight = std::max(h, y + m.columnHeight + kLegendGap);
+      break;
+    case LegendPlace::Bottom:
+      row = true;
+      x = kLegendGap;
+      y = h + kLegendGap;
+      column.documentWidth = std::max(w, x + m.rowWidth + kLegendGap);
+      column.documentHeight = y + m.rowHeight + kLegendGap;
+      break;
+    case LegendPlace::Inside:
+      x = (corner & 1) != 0 ? std::max(double{kLegendGap}, w - kLegendGap - m.columnWidth) : kLegendGap;
+      y = (corner & 2) != 0 ? std::max(double{kLegendGap}, h - kLegendGap - m.columnHeight) : kLegendGap;
+      column.documentWidth = std::max(w, x + m.columnWidth + kLegendGap);
+      column.documentHeight = std::max(h, y + m.columnHeight + kLegendGap);
+      break;
   }
-  if (!any) return column;
-  column.documentWidth = x + width + kLegendGap;
-  column.documentHeight = std::max(static_cast<double>(mapHeight), y + kLegendGap);
   if (column.documentWidth > kLargestSide || column.documentHeight > kLargestSide) return column;
-  double top = kLegendGap;
   for (std::size_t i = 0; i < contents.size(); ++i) {
     if (contents[i]->empty()) continue;
-    column.boxes[i] = {static_cast<int>(x), static_cast<int>(top), static_cast<int>(sizes[i].width),
-                       static_cast<int>(sizes[i].height)};
-    top += sizes[i].height + kLegendGap;
+    column.boxes[i] = {static_cast<int>(x), static_cast<int>(y), static_cast<int>(m.sizes[i].width),
+                       static_cast<int>(m.sizes[i].height)};
+    (row ? x : y) += (row ? m.sizes[i].width : m.sizes[i].height) + kLegendGap;
   }
   return column;
 }

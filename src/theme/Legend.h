@@ -64,14 +64,28 @@ struct LegendPlacement {
 };
 LegendPlacement placeLegend(const LegendContent& content, int mapWidth, int mapHeight);
 
+// Where the legends go. Beside (-legend=1): right of the map, the document
+// grows to hold them. Right and Bottom: right of or below the map, which
+// is fitted in what they leave of a size asked for. Inside: over the map,
+// in one of its corners.
+enum class LegendPlace { Beside, Right, Bottom, Inside };
+
 // Legends of several layers, one block under the other in the order given,
-// in a column to the right of the map; the empty ones take no room.
+// in a column to the right of the map (below it, side by side in a row,
+// for Bottom); the empty ones take no room. Inside, the column is in the
+// corner given: 0 top left, 1 top right, 2 bottom left, 3 bottom right.
 struct LegendColumn {
   std::vector<LegendBox> boxes;  // one per legend, in order; empty when not placed
   double documentWidth = 0;
   double documentHeight = 0;
 };
-LegendColumn placeLegends(const std::vector<const LegendContent*>& contents, int mapWidth, int mapHeight);
+LegendColumn placeLegends(const std::vector<const LegendContent*>& contents, int mapWidth, int mapHeight,
+                          LegendPlace place = LegendPlace::Beside, int corner = 0);
+
+// The pixels the legends take beside the map (Beside, Right) or below it
+// (Bottom), gaps included: what a size asked for leaves the map. 0 for
+// none to show and for Inside.
+double legendRoom(const std::vector<const LegendContent*>& contents, LegendPlace place);
 
 // The advance of UTF-8 text in a generic sans-serif face, from Helvetica's
 // widths (which Arial and Liberation Sans share), with room for wider

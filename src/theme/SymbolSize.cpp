@@ -57,8 +57,10 @@ std::vector<std::uint32_t> largestFirstOrder(std::span<const double> values, uns
 std::vector<double> sampleValues(double largest, double smallest) {
   std::vector<double> samples;
   if (!(largest > 0) || !std::isfinite(largest)) return samples;
+  // The largest value itself first: the legend's largest circle is the
+  // largest on the map.
   for (double fraction : {1.0, 0.25, 0.0625}) {
-    const double value = niceBelow(largest * fraction);
+    const double value = fraction == 1.0 ? largest : niceBelow(largest * fraction);
     if (value < smallest && !samples.empty()) break;
     if (samples.empty() || value < samples.back()) samples.push_back(value);
   }

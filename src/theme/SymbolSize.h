@@ -32,9 +32,10 @@ class RadiusScale {
 // run on up to `threads` threads, with the same order for any number.
 std::vector<std::uint32_t> largestFirstOrder(std::span<const double> values, unsigned threads = 1);
 
-// Round values for a legend of sample circles: the largest value rounded
-// down to 1, 2 or 5 times a power of ten, and values near a quarter and a
-// sixteenth of it, largest first, distinct and not below `smallest`.
+// Values for a legend of sample circles: the largest value, so that the
+// legend's largest circle is the map's, and round values (1, 2 or 5 times a
+// power of ten) near a quarter and a sixteenth of it, largest first,
+// distinct and not below `smallest`.
 std::vector<double> sampleValues(double largest, double smallest);
 
 }  // namespace quillmap

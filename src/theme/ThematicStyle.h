@@ -35,6 +35,7 @@ struct ThemeOptions {
   std::string radiusField;  // -radiusfield
   std::optional<double> radiusMax;  // -radiusmax
   bool legend = false;      // -legend
+  LegendPlace legendPlace = LegendPlace::Beside;  // where, with -legend=right|bottom|inside
   std::string legendTitle;  // -legendtitle: the field's name when empty
   std::optional<LegendNumberFormat> legendFormat;  // -legendformat: numbers rounded alike when not given
 

@@ -64,6 +64,7 @@ const char kUsage[] =
     "\t  scheme) or #hex,#hex,..., -reverse=1.\n"
     "\t-radius=N: the circle radius (1); -radiusfield=F, -radiusmax=N (20): circle areas from F.\n"
     "\t-css=FILE: a stylesheet embedded in the document; -legend=1: a legend beside the map.\n"
+    "\t  -legend=right|bottom|inside: there, the map fitted in what it leaves of -width/-height.\n"
     "\t-legendtitle=TEXT: the legend's title (default the field's name); -legendformat=%.1f%%: its\n"
     "\t  numbers as printf writes one number (default rounded alike, to the decimals they need).\n"
     "\t[-/idfield] [-/idprefix] [-/datafields] [-/titlefield] [-/classfield] [-/encoding]\n"

@@ -106,7 +106,7 @@ done <<'TABLE'
 1|nc|-uom=1 -strokewidth=1e9|4000000008 x 4000000002 pixelsMORE
 1|nc|-width=2147483600 -fillby=BIR74 -legend=1|2147483729 x 655772064 pixelsMORE
 0|nc|-width=2147483000 -fillby=BIR74 -legend=1|2147483129 x 655771881
-1|towns|-radiusfield=Peoples -radiusmax=2e9 -legend=1|3544682462 x 3544681617 pixelsMORE
+1|towns|-radiusfield=Peoples -radiusmax=2e9 -legend=1|4000000890 x 4000000044 pixelsMORE
 1|nc|-uom=3e5 -precision=3|2660066.408 x 812301.058 pixels, more than a document can hold (at -precision=3 a side is 2147483.647 at most)
 1|nc|-width=2147483.7 -precision=3|2147483.7 x 655774.871 pixels, more than a document can hold (at -precision=3 a side is 2147483.647 at most)
 0|nc|-width=2147483 -precision=3|2147483 x 655774

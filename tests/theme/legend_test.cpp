@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace quillmap {
 namespace {
@@ -46,6 +47,47 @@ TEST(Legend, LayersStackTheirLegendsInOneColumn) {
   const LegendColumn nothing = placeLegends({&empty}, 600, 40);
   EXPECT_EQ(nothing.documentWidth, 600);
   EXPECT_EQ(nothing.documentHeight, 40);
+}
+
+// The room a legend takes is what the placement adds to the map: a map
+// fitted in what the room leaves makes a document of the size asked for.
+// Below the map, legends stand side by side; inside, the column keeps to
+// the corner given, within the map.
+TEST(Legend, PlacesBesideBelowAndInside) {
+  const LegendContent a{"POP", {{"fill-0", "1\u20132"}, {"fill-1", "2\u20133"}}, {}, ""};
+  const LegendContent b{"cities: a much longer title", {}, {{10, "100"}, {4, "10"}}, ""};
+  const std::vector<const LegendContent*> both{&a, &b};
+  for (LegendPlace place : {LegendPlace::Beside, LegendPlace::Right}) {
+    EXPECT_EQ(placeLegends(both, 500, 400, place).documentWidth, 500 + legendRoom(both, place));
+  }
+  const LegendColumn below = placeLegends(both, 500, 400, LegendPlace::Bottom);
+  EXPECT_EQ(below.documentHeight, 400 + legendRoom(both, LegendPlace::Bottom));
+  EXPECT_EQ(below.documentWidth, 500);
+  EXPECT_EQ(below.boxes[0].x, kLegendGap);
+  EXPECT_EQ(below.boxes[0].y, 400 + kLegendGap);
+  EXPECT_EQ(below.boxes[1].x, below.boxes[0].x + below.boxes[0].width + kLegendGap);
+  EXPECT_EQ(below.boxes[1].y, below.boxes[0].y);
+  EXPECT_EQ(below.documentHeight, below.boxes[0].y + std::max(below.boxes[0].height, below.boxes[1].height) + kLegendGap);
+  // A row wider than the map widens the document.
+  EXPECT_GT(placeLegends(both, 50, 400, LegendPlace::Bottom).documentWidth, 50);
+  EXPECT_EQ(legendRoom(both, LegendPlace::Inside), 0);
+  EXPECT_EQ(legendRoom({}, LegendPlace::Right), 0);
+  for (int corner = 0; corner < 4; ++corner) {
+    SCOPED_TRACE(corner);
+    const LegendColumn inside = placeLegends(both, 500, 400, LegendPlace::Inside, corner);
+    EXPECT_EQ(inside.documentWidth, 500);
+    EXPECT_EQ(inside.documentHeight, 400);
+    const LegendBox& first = inside.boxes[0];
+    const LegendBox& last = inside.boxes[1];
+    EXPECT_EQ(last.y, first.y + first.height + kLegendGap);
+    const int right = std::max(first.x + first.width, last.x + last.width);
+    EXPECT_EQ((corner & 1) != 0 ? 500 - kLegendGap - right : first.x - kLegendGap, 0);
+    EXPECT_EQ((corner & 2) != 0 ? 400 - kLegendGap - (last.y + last.height) : first.y - kLegendGap, 0);
+  }
+  // A map smaller than the legend: it stays within the document.
+  const LegendColumn tight = placeLegends(both, 20, 20, LegendPlace::Inside, 3);
+  EXPECT_EQ(tight.boxes[0].x, kLegendGap);
+  EXPECT_EQ(tight.documentWidth, kLegendGap + std::max(tight.boxes[0].width, tight.boxes[1].width) + kLegendGap);
 }
 
 TEST(Legend, TextWidthsFollowTheFace) {

@@ -29,11 +29,12 @@ TEST(SymbolSize, LargestFirstThenRecordOrder) {
   EXPECT_EQ(largestFirstOrder(values), (std::vector<std::uint32_t>{5, 1, 0, 3, 2, 4, 6}));
 }
 
-TEST(SymbolSize, SampleValuesAreRound) {
-  EXPECT_EQ(sampleValues(8'398'748, 1), (std::vector<double>{5'000'000, 2'000'000, 500'000}));
+TEST(SymbolSize, SampleValuesAreTheLargestThenRound) {
+  EXPECT_EQ(sampleValues(8'398'748, 1), (std::vector<double>{8'398'748, 2'000'000, 500'000}));
+  EXPECT_EQ(sampleValues(8'398'748, 1'000'000), (std::vector<double>{8'398'748, 2'000'000}));
   EXPECT_EQ(sampleValues(100, 1), (std::vector<double>{100, 20, 5}));
   EXPECT_EQ(sampleValues(100, 30), (std::vector<double>{100}));
-  EXPECT_EQ(sampleValues(0.8, 0.01), (std::vector<double>{0.5, 0.2, 0.05}));
+  EXPECT_EQ(sampleValues(0.8, 0.01), (std::vector<double>{0.8, 0.2, 0.05}));
   EXPECT_TRUE(sampleValues(0, 0).empty());
 }
 
