@@ -1,7 +1,8 @@
 // What a legend's options cost: the same classed conversion of 20,000
 // polygons with a table, plain, classed without a legend, with a legend,
 // with the legend's title and a number format by hand, and the legend
-// right of or inside the map, side by side in one run
+// right of or inside the map; through a zoom box, classed by the records
+// drawn and by all; side by side in one run
 // (--benchmark_filter=ThemedLegend).
 #include <benchmark/benchmark.h>
 
@@ -37,7 +38,9 @@ const std::vector<std::uint8_t>& valueTable() {
 
 // range(0): 0 plain, 1 classed, 2 with a legend, 3 with its title and
 // format, 4 right of the map in the width asked for, 5 inside the map
-// (a walk over the records for the emptiest corner).
+// (a walk over the records for the emptiest corner), 6 through a zoom box
+// classed by the records drawn (a walk over the record boxes) and 7 the
+// same classed by all.
 void BM_ConvertThemedLegend(benchmark::State& state) {
   static const std::vector<std::uint8_t> file = polyFile(5, kRecords, 50);
   const std::vector<std::vector<const char*>> options = {
@@ -47,6 +50,8 @@ void BM_ConvertThemedLegend(benchmark::State& state) {
       {"-fillby=value", "-legend=1", "-legendtitle=Value & more", "-legendformat=%'.1f%%"},
       {"-fillby=value", "-legend=right"},
       {"-fillby=value", "-legend=inside"},
+      {"-bbox=250000,250000,750000,750000", "-fillby=value"},
+      {"-bbox=250000,250000,750000,750000", "-fillby=value", "-classesfrom=all"},
   };
   std::vector<const char*> argv{"quillmap", "-shp=in.shp", "-svg=out.svg", "-width=2000", "-threads=1"};
   for (const char* option : options[static_cast<std::size_t>(state.range(0))]) argv.push_back(option);
@@ -71,7 +76,7 @@ void BM_ConvertThemedLegend(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
   state.counters["output_MB"] = static_cast<double>(outputSize) / 1e6;
 }
-BENCHMARK(BM_ConvertThemedLegend)->DenseRange(0, 5)->ArgName("options")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertThemedLegend)->DenseRange(0, 7)->ArgName("options")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillmap::bench

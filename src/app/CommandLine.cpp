@@ -298,6 +298,16 @@ void readLegend(OptionReader& reader, const std::string& text) {
   theme.legendPlace = LegendPlace::Beside;
 }
 
+// Whose values the classes are made of: the records drawn, or all.
+void readClassesFrom(OptionReader& reader, const std::string& text) {
+  const std::string_view word = text::trimBlanks(text);
+  if (text::equalsIgnoringCase(word, "all") || text::equalsIgnoringCase(word, "drawn")) {
+    reader.layer().theme.classesFromAll = text::equalsIgnoringCase(word, "all");
+    return;
+  }
+  reader.fail("-classesfrom=" + text + " is not drawn (the records on the map, the default) or all");
+}
+
 // Read where the layers are told apart.
 void readLayerName(OptionReader&, const std::string&) {}
 
@@ -400,6 +410,10 @@ constexpr KnownOption kOptions[] = {
     {"palette", "", Classes, into<&Layer::theme, &ThemeOptions::palette>},
     {"breaks", "", Classes, into<&Layer::theme, &ThemeOptions::breaks>},
     {"reverse", "", Theme, into<&Layer::theme, &ThemeOptions::reverse>},
+    {"classesfrom",
+     "\t-classesfrom=drawn|all: classes and circle sizes of the records drawn (after -bbox and\n"
+     "\t  -where, the default) or of all that -where keeps.",
+     Theme, readClassesFrom},
     {"radius",
      "\t-radius=N: the circle radius (1); -radiusfield=F, -radiusmax=N (20): circle areas from F.", Theme,
      into<&Layer::theme, &ThemeOptions::radius>},

@@ -15,6 +15,7 @@
 #include "convert/BorderStage.h"
 #include "convert/MapSystems.h"
 #include "convert/RecordBatches.h"
+#include "convert/DrawnRecords.h"
 #include "convert/LegendLayout.h"
 #include "convert/RecordFilter.h"
 #include "diag/Failure.h"
@@ -936,8 +937,9 @@ void prepareLayer(const LayerInputs& inputs, const LayerRequest& request, const 
     }
     tell();
   }
+  const std::optional<RowSelection> drawn = drawnRecords(inputs, request, document.map.bbox, layer.selection);
   prepareTheme(inputs, request, stylesheet, fileShapeType(inputs.mainFile), layer.attributes.get(), layer.threads,
-               layer.themeTable, layer.theme, told, layer.selection, layer.join);
+               layer.themeTable, layer.theme, told, drawn ? &*drawn : layer.selection, layer.join);
   if (layer.theme) {
     layer.legend = layer.theme->legend();
     if (!request.name.empty() && !layer.legend.empty()) {

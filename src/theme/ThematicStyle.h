@@ -37,7 +37,8 @@ struct ThemeOptions {
   bool legend = false;      // -legend
   LegendPlace legendPlace = LegendPlace::Beside;  // where, with -legend=right|bottom|inside
   std::string legendTitle;  // -legendtitle: the field's name when empty
-  std::optional<LegendNumberFormat> legendFormat;  // -legendformat: numbers rounded alike when not given
+  std::optional<LegendNumberFormat> legendFormat;
+  bool classesFromAll = false;  // -classesfrom=all: classes of every record, not only those drawn  // -legendformat: numbers rounded alike when not given
 
   bool needsTable() const {
     return !fillField.empty() || !strokeField.empty() || !fillBy.empty() || !radiusField.empty();

@@ -62,6 +62,8 @@ const char kUsage[] =
     "\t-fillby=F: a colour class per record from field F: numbers by -classes=N (5, 2 to 12)\n"
     "\t  and -breaks=quantile|equal|natural|10,20,50, text by value; -palette=YlOrRd (a ColorBrewer\n"
     "\t  scheme) or #hex,#hex,..., -reverse=1.\n"
+    "\t-classesfrom=drawn|all: classes and circle sizes of the records drawn (after -bbox and\n"
+    "\t  -where, the default) or of all that -where keeps.\n"
     "\t-radius=N: the circle radius (1); -radiusfield=F, -radiusmax=N (20): circle areas from F.\n"
     "\t-css=FILE: a stylesheet embedded in the document; -legend=1: a legend beside the map.\n"
     "\t  -legend=right|bottom|inside: there, the map fitted in what it leaves of -width/-height.\n"

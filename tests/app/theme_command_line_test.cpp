@@ -51,7 +51,20 @@ TEST(ThemeCommandLine, DefaultsAndSwitches) {
   CommandLine line = parseTheme({"-classes=5.0x", "-legend=yes"});
   EXPECT_EQ(line.request.layer().theme.classes, 5);
   EXPECT_TRUE(line.request.layer().theme.legend);  // on/off words are switches too
+  EXPECT_EQ(line.request.layer().theme.legendPlace, LegendPlace::Beside);
   EXPECT_EQ(line.warnings.size(), 1u);
+  // A place word is a legend there, in any letter case.
+  struct Place {
+    const char* word;
+    LegendPlace place;
+  } places[] = {{"right", LegendPlace::Right}, {"Bottom", LegendPlace::Bottom}, {"INSIDE", LegendPlace::Inside}};
+  for (const Place& p : places) {
+    const ThemeOptions theme = parseTheme({std::string("-legend=") + p.word}).request.layer().theme;
+    EXPECT_TRUE(theme.legend) << p.word;
+    EXPECT_EQ(theme.legendPlace, p.place) << p.word;
+  }
+  EXPECT_FALSE(none.classesFromAll);
+  EXPECT_TRUE(parseTheme({"-classesfrom=all"}).request.layer().theme.classesFromAll);
   EXPECT_TRUE(parseTheme({"-radius=3"}).request.layer().theme.wanted());
   // An empty palette or break list is none at all.
   const ThemeOptions empty = parseTheme({"-palette=", "-breaks="}).request.layer().theme;
