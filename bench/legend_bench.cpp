@@ -40,7 +40,7 @@ const std::vector<std::uint8_t>& valueTable() {
 // format, 4 right of the map in the width asked for, 5 inside the map
 // (a walk over the records for the emptiest corner), 6 through a zoom box
 // classed by the records drawn (a walk over the record boxes) and 7 the
-// same classed by all.
+// same classed by all, 8 with a title and a credit line.
 void BM_ConvertThemedLegend(benchmark::State& state) {
   static const std::vector<std::uint8_t> file = polyFile(5, kRecords, 50);
   const std::vector<std::vector<const char*>> options = {
@@ -52,6 +52,7 @@ void BM_ConvertThemedLegend(benchmark::State& state) {
       {"-fillby=value", "-legend=inside"},
       {"-bbox=250000,250000,750000,750000", "-fillby=value"},
       {"-bbox=250000,250000,750000,750000", "-fillby=value", "-classesfrom=all"},
+      {"-fillby=value", "-legend=1", "-title=A map & its title", "-credit=Data: made up"},
   };
   std::vector<const char*> argv{"quillmap", "-shp=in.shp", "-svg=out.svg", "-width=2000", "-threads=1"};
   for (const char* option : options[static_cast<std::size_t>(state.range(0))]) argv.push_back(option);
@@ -76,7 +77,7 @@ void BM_ConvertThemedLegend(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
   state.counters["output_MB"] = static_cast<double>(outputSize) / 1e6;
 }
-BENCHMARK(BM_ConvertThemedLegend)->DenseRange(0, 7)->ArgName("options")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertThemedLegend)->DenseRange(0, 8)->ArgName("options")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillmap::bench

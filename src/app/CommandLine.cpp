@@ -462,6 +462,11 @@ constexpr KnownOption kOptions[] = {
      readColor<&Request::document, &DocumentOptions::background>, false, Doc},
     {"responsive", "\t-responsive=1 leaves out the svg width and height, default is 0.", Document,
      into<&Request::document, &DocumentOptions::responsive>, false, Doc},
+    {"title",
+     "\t-title=TEXT: a title above the map, also the document's <title>; -credit=TEXT: a small\n"
+     "\t  line below the map (Data: Natural Earth).",
+     Document, into<&Request::document, &DocumentOptions::title>, false, Doc},
+    {"credit", "", Document, into<&Request::document, &DocumentOptions::credit>, false, Doc},
     {"gzip", "\t-gzip=1 or -svg=NAME.svgz writes the document gzipped; -gziplevel=n 1 to 9, default is 6.",
      Input, into<&Request::gzip, &GzipOptions::gzip>, false, Doc},
     {"gziplevel", "", Input, readGzipLevel, false, Doc},

@@ -30,6 +30,7 @@
 #include "svg/FrameMarkup.h"
 #include "svg/LegendMarkup.h"
 #include "svg/MergedPaths.h"
+#include "svg/TitleMarkup.h"
 #include "svg/RecordRenderer.h"
 #include "svg/Stylesheet.h"
 #include "svg/SvgDocumentWriter.h"
@@ -1108,15 +1109,27 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
     // The legend's coordinates are not on the map's grid: whole pixels.
     checkSize({column.documentWidth, column.documentHeight}, PixelGrid());
   }
-  SvgDocumentWriter document(sink, view, request.document,
-                             themed ? static_cast<std::int32_t>(column.documentWidth) : -1,
-                             themed ? static_cast<std::int32_t>(column.documentHeight) : -1, layered);
+  // A title band above the map and a credit band below it: the map and its
+  // legends move down by the title's.
+  const Box mapBox = viewBox(view);
+  const DocumentOptions& dress = request.document;
+  const int top = titleBand(dress.title);
+  const double pageWidth = themed ? column.documentWidth : view.width;
+  const double pageHeight = (themed ? column.documentHeight : view.height) + top + creditBand(dress.credit);
+  if (top > 0 || !dress.credit.empty()) {
+    checkSize({pageWidth, pageHeight}, PixelGrid());
+    view.offsetY += top;
+    for (LegendBox& box : column.boxes) box.y += top;
+  }
+  SvgDocumentWriter document(sink, view, request.document, static_cast<std::int32_t>(pageWidth),
+                             static_cast<std::int32_t>(pageHeight), layered);
   if (request.map.any()) document.writeMapMetadata(layerMaps[0], grid);
   if (themed) document.writeMarkup(styleElementForLayers(rules, inputs.stylesheet));
+  document.writeMarkup(titleMarkup(dress.title, dress.credit, static_cast<int>(pageHeight)));
   writeSphere(sink, view, grid, sphere, frame.sphereColor());
   if (frame.graticule) {
     PartList lines;
-    frameBuilder.graticule(*frame.graticule, viewBox(view), lines);
+    frameBuilder.graticule(*frame.graticule, mapBox, lines);
     writeGraticule(sink, view, grid, lines);
   }
 

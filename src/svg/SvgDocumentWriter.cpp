@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "svg/TitleMarkup.h"
 #include "text/NumberText.h"
 #include "text/XmlText.h"
 
@@ -19,6 +20,17 @@ SvgDocumentWriter::SvgDocumentWriter(BlockWriter& writer, const ViewTransform& v
 void SvgDocumentWriter::finish() {
   writer_.writeAscii("</svg>");
   writer_.flushAll();
+}
+
+void SvgDocumentWriter::writeTitle() {
+  // The title names the image for screen readers: the first child, and the
+  // label the svg element points to.
+  writer_.writeAscii(" role=\"img\" aria-labelledby=\"");
+  writer_.writeAscii(kTitleId);
+  writer_.writeAscii("\"");
+  titleElement_ = "<title id=\"" + std::string(kTitleId) + "\">";
+  text::appendXmlEscaped(titleElement_, options_.title);
+  titleElement_ += "</title>\r\n";
 }
 
 void SvgDocumentWriter::writeHead() {
@@ -43,7 +55,9 @@ void SvgDocumentWriter::writeHead() {
 
   writer_.writeAscii(" xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"");
   if (layered_) writer_.writeAscii(" xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\"");
+  if (!options_.title.empty()) writeTitle();
   writer_.writeAscii(">\r\n");
+  if (!options_.title.empty()) writer_.writeAscii(titleElement_);
   writer_.writeAscii("<CoordinSpec>\r\n");
 
   char origin[2 * kMaxFixedChars + 32];

@@ -20,6 +20,10 @@ struct DocumentOptions {
   bool responsive = false;
   // A stylesheet file embedded in the document, after the class rules.
   std::string cssFile;
+  // -title: the document's <title>, its accessible name, and a line above
+  // the map; -credit: a small line below it. UTF-8, escaped when written.
+  std::string title;
+  std::string credit;
 };
 
 class SvgDocumentWriter {
@@ -50,6 +54,7 @@ class SvgDocumentWriter {
 
  private:
   void writeHead();
+  void writeTitle();
 
   BlockWriter& writer_;
   const ViewTransform& view_;
@@ -57,6 +62,7 @@ class SvgDocumentWriter {
   std::int32_t height_;
   DocumentOptions options_;
   bool layered_;
+  std::string titleElement_;
 };
 
 }  // namespace quillmap

@@ -85,6 +85,8 @@ const char kUsage[] =
     "\t-margin=xxx 'xxx' means pixels around the map, default is what strokes need.\n"
     "\t-background=xxx 'xxx' means a background color, default is none.\n"
     "\t-responsive=1 leaves out the svg width and height, default is 0.\n"
+    "\t-title=TEXT: a title above the map, also the document's <title>; -credit=TEXT: a small\n"
+    "\t  line below the map (Data: Natural Earth).\n"
     "\t-gzip=1 or -svg=NAME.svgz writes the document gzipped; -gziplevel=n 1 to 9, default is 6.\n"
     "\t-merge=1 writes the paths of each style as one path, which browsers draw faster; default is 0.\n"
     "\t-quiet=1 prints no result line and no warnings, default is 0.\n"
