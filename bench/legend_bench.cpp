@@ -2,7 +2,8 @@
 // polygons with a table, plain, classed without a legend, with a legend,
 // with the legend's title and a number format by hand, and the legend
 // right of or inside the map; through a zoom box, classed by the records
-// drawn and by all; side by side in one run
+// drawn and by all; with a title; drawn in a field's order; side by side
+// in one run
 // (--benchmark_filter=ThemedLegend).
 #include <benchmark/benchmark.h>
 
@@ -40,7 +41,8 @@ const std::vector<std::uint8_t>& valueTable() {
 // format, 4 right of the map in the width asked for, 5 inside the map
 // (a walk over the records for the emptiest corner), 6 through a zoom box
 // classed by the records drawn (a walk over the record boxes) and 7 the
-// same classed by all, 8 with a title and a credit line.
+// same classed by all, 8 with a title and a credit line, 9 drawn in the
+// order of the field (-sortby) and 10 the same, descending, classed.
 void BM_ConvertThemedLegend(benchmark::State& state) {
   static const std::vector<std::uint8_t> file = polyFile(5, kRecords, 50);
   const std::vector<std::vector<const char*>> options = {
@@ -53,6 +55,8 @@ void BM_ConvertThemedLegend(benchmark::State& state) {
       {"-bbox=250000,250000,750000,750000", "-fillby=value"},
       {"-bbox=250000,250000,750000,750000", "-fillby=value", "-classesfrom=all"},
       {"-fillby=value", "-legend=1", "-title=A map & its title", "-credit=Data: made up"},
+      {"-sortby=value"},
+      {"-sortby=value:desc", "-fillby=value"},
   };
   std::vector<const char*> argv{"quillmap", "-shp=in.shp", "-svg=out.svg", "-width=2000", "-threads=1"};
   for (const char* option : options[static_cast<std::size_t>(state.range(0))]) argv.push_back(option);
@@ -77,7 +81,7 @@ void BM_ConvertThemedLegend(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
   state.counters["output_MB"] = static_cast<double>(outputSize) / 1e6;
 }
-BENCHMARK(BM_ConvertThemedLegend)->DenseRange(0, 8)->ArgName("options")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertThemedLegend)->DenseRange(0, 10)->ArgName("options")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillmap::bench

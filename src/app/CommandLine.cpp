@@ -21,6 +21,7 @@
 #include "text/DecimalText.h"
 #include "text/NearestName.h"
 #include "text/NumberText.h"
+#include "theme/SortOrder.h"
 
 namespace quillmap {
 
@@ -308,6 +309,14 @@ void readClassesFrom(OptionReader& reader, const std::string& text) {
   reader.fail("-classesfrom=" + text + " is not drawn (the records on the map, the default) or all");
 }
 
+void readSortBy(OptionReader& reader, const std::string& text) {
+  std::string_view field;
+  bool descending = false;
+  if (!splitSortBy(text, field, descending)) return reader.fail("-sortby=" + text + " is not FIELD or FIELD:desc");
+  reader.layer().theme.sortBy = std::string(field);
+  reader.layer().theme.sortDescending = descending;
+}
+
 // Read where the layers are told apart.
 void readLayerName(OptionReader&, const std::string&) {}
 
@@ -419,6 +428,10 @@ constexpr KnownOption kOptions[] = {
      into<&Layer::theme, &ThemeOptions::radius>},
     {"radiusfield", "", Theme, into<&Layer::theme, &ThemeOptions::radiusField>},
     {"radiusmax", "", Theme, into<&Layer::theme, &ThemeOptions::radiusMax>},
+    {"sortby",
+     "\t-sortby=F[:desc]: records drawn in the order of field F (numbers as numbers, text by code\n"
+     "\t  point, nulls first), equal values in record order; default is record order.",
+     Theme, readSortBy},
     {"css", "\t-css=FILE: a stylesheet embedded in the document; -legend=1: a legend beside the map.\n"
      "\t  -legend=right|bottom|inside: there, the map fitted in what it leaves of -width/-height.", Theme,
      into<&Request::document, &DocumentOptions::cssFile>, true, Doc},

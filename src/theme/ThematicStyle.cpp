@@ -10,6 +10,7 @@
 #include "shapefile/ShapeLayout.h"
 #include "text/CssColor.h"
 #include "theme/Palette.h"
+#include "theme/SortOrder.h"
 #include "theme/SymbolSize.h"
 
 namespace quillmap {
@@ -200,6 +201,11 @@ ThematicStyle ThematicStyle::prepare(const ThemeOptions& options, const Attribut
       if (std::optional<std::string> note = table->unheldNumbersNote(field, threads)) warnings.push_back(std::move(*note));
       style.sizeCircles(options, *table, field, warnings);
     }
+  }
+  // The order asked for wins over the circles' own.
+  if (!options.sortBy.empty()) {
+    const std::size_t field = findField(*table, "sortby", options.sortBy);
+    style.drawOrder_ = fieldOrder(*table, field, options.sortDescending);
   }
   if (!options.legend) style.legend_ = {};
   style.selection_ = nullptr;

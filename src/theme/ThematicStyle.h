@@ -38,10 +38,12 @@ struct ThemeOptions {
   LegendPlace legendPlace = LegendPlace::Beside;  // where, with -legend=right|bottom|inside
   std::string legendTitle;  // -legendtitle: the field's name when empty
   std::optional<LegendNumberFormat> legendFormat;
-  bool classesFromAll = false;  // -classesfrom=all: classes of every record, not only those drawn  // -legendformat: numbers rounded alike when not given
+  bool classesFromAll = false;
+  std::string sortBy;        // -sortby: the drawing order by this field
+  bool sortDescending = false;  // -sortby=FIELD:desc  // -classesfrom=all: classes of every record, not only those drawn  // -legendformat: numbers rounded alike when not given
 
   bool needsTable() const {
-    return !fillField.empty() || !strokeField.empty() || !fillBy.empty() || !radiusField.empty();
+    return !fillField.empty() || !strokeField.empty() || !fillBy.empty() || !radiusField.empty() || !sortBy.empty();
   }
   bool wanted() const { return needsTable() || radius || legend; }
   // Throws Failure for options that cannot be met whatever the table holds
@@ -78,7 +80,7 @@ class ThematicStyle {
   void prefetch(std::uint64_t position) const;
 
   // The record positions in drawing order, or none for file order:
-  // proportional circles are drawn largest first.
+  // by -sortby's field, or proportional circles largest first.
   const std::vector<std::uint32_t>* drawingOrder() const {
     return drawOrder_.empty() ? nullptr : &drawOrder_;
   }

@@ -65,6 +65,8 @@ const char kUsage[] =
     "\t-classesfrom=drawn|all: classes and circle sizes of the records drawn (after -bbox and\n"
     "\t  -where, the default) or of all that -where keeps.\n"
     "\t-radius=N: the circle radius (1); -radiusfield=F, -radiusmax=N (20): circle areas from F.\n"
+    "\t-sortby=F[:desc]: records drawn in the order of field F (numbers as numbers, text by code\n"
+    "\t  point, nulls first), equal values in record order; default is record order.\n"
     "\t-css=FILE: a stylesheet embedded in the document; -legend=1: a legend beside the map.\n"
     "\t  -legend=right|bottom|inside: there, the map fitted in what it leaves of -width/-height.\n"
     "\t-legendtitle=TEXT: the legend's title (default the field's name); -legendformat=%.1f%%: its\n"
