@@ -42,7 +42,8 @@ const std::vector<std::uint8_t>& valueTable() {
 // (a walk over the records for the emptiest corner), 6 through a zoom box
 // classed by the records drawn (a walk over the record boxes) and 7 the
 // same classed by all, 8 with a title and a credit line, 9 drawn in the
-// order of the field (-sortby) and 10 the same, descending, classed.
+// order of the field (-sortby) and 10 the same, descending, classed, 11 in
+// twelve classes of two colours by hand mixed in Lab.
 void BM_ConvertThemedLegend(benchmark::State& state) {
   static const std::vector<std::uint8_t> file = polyFile(5, kRecords, 50);
   const std::vector<std::vector<const char*>> options = {
@@ -57,6 +58,7 @@ void BM_ConvertThemedLegend(benchmark::State& state) {
       {"-fillby=value", "-legend=1", "-title=A map & its title", "-credit=Data: made up"},
       {"-sortby=value"},
       {"-sortby=value:desc", "-fillby=value"},
+      {"-fillby=value", "-classes=12", "-palette=#ffffcc,#800026"},
   };
   std::vector<const char*> argv{"quillmap", "-shp=in.shp", "-svg=out.svg", "-width=2000", "-threads=1"};
   for (const char* option : options[static_cast<std::size_t>(state.range(0))]) argv.push_back(option);
@@ -81,7 +83,7 @@ void BM_ConvertThemedLegend(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
   state.counters["output_MB"] = static_cast<double>(outputSize) / 1e6;
 }
-BENCHMARK(BM_ConvertThemedLegend)->DenseRange(0, 10)->ArgName("options")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertThemedLegend)->DenseRange(0, 11)->ArgName("options")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillmap::bench

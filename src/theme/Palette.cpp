@@ -1,6 +1,7 @@
 #include "theme/Palette.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -366,7 +367,123 @@ std::string hexText(Rgb color) {
   return text;
 }
 
+// The n-th root of x >= 0 by Newton's method from a power of two: only
+// + - * / and exact scaling, so every platform gets the same bits, and the
+// same colours.
+double root(double x, int n) {
+  if (!(x > 0)) return 0;
+  int exponent = 0;
+  std::frexp(x, &exponent);
+  double y = std::ldexp(1.0, exponent / n);
+  for (int i = 0; i < 64; ++i) {
+    double power = 1;
+    for (int k = 1; k < n; ++k) power *= y;
+    y = ((n - 1) * y + x / power) / n;
+  }
+  return y;
+}
+
+struct Lab {
+  double l, a, b;
+};
+
+// CIE L*a*b* of an sRGB colour, D65 white.
+constexpr double kWhiteX = 0.95047, kWhiteZ = 1.08883;
+constexpr double kDelta = 6.0 / 29;
+
+double linear(int channel) {
+  const double c = channel / 255.0;
+  // c^2.4 as c² · (c²)^(1/5).
+  return c <= 0.04045 ? c / 12.92 : [](double v) { return v * v * root(v * v, 5); }((c + 0.055) / 1.055);
+}
+
+Lab toLab(Rgb color) {
+  const double r = linear(color.r), g = linear(color.g), b = linear(color.b);
+  const double x = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / kWhiteX;
+  const double y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
+  const double z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / kWhiteZ;
+  auto f = [](double t) { return t > kDelta * kDelta * kDelta ? root(t, 3) : t / (3 * kDelta * kDelta) + 4.0 / 29; };
+  return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
+int channelOf(double c) {
+  // c^(1/2.4) as c^(1/3) · c^(1/12).
+  const double v = c <= 0.0031308 ? 12.92 * c : 1.055 * root(c, 3) * root(c, 12) - 0.055;
+  return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+}
+
+Rgb toRgb(Lab lab) {
+  const double fy = (lab.l + 16) / 116;
+  const double fx = fy + lab.a / 500;
+  const double fz = fy - lab.b / 200;
+  auto inverse = [](double t) { return t > kDelta ? t * t * t : 3 * kDelta * kDelta * (t - 4.0 / 29); };
+  const double x = inverse(fx) * kWhiteX, y = inverse(fy), z = inverse(fz) * kWhiteZ;
+  return {channelOf(3.2404542 * x - 1.5371385 * y - 0.4985314 * z),
+          channelOf(-0.9692660 * x + 1.8760108 * y + 0.0415560 * z),
+          channelOf(0.0556434 * x - 0.2040259 * y + 1.0572252 * z)};
+}
+
+// `classes` colours at even steps along `row` (position i·(m−1)/(k−1)),
+// each between its two neighbours in Lab; the row's own colours where a
+// step falls on one.
+std::vector<std::string> spreadInLab(const std::vector<Rgb>& row, int classes) {
+  std::vector<std::string> result;
+  if (classes == 1 || row.size() == 1) {
+    for (int i = 0; i < classes; ++i) result.push_back(hexText(row[classes == 1 ? row.size() / 2 : 0]));
+    return result;
+  }
+  const int den = classes - 1;
+  const int span = static_cast<int>(row.size()) - 1;
+  for (int i = 0; i < classes; ++i) {
+    const int num = i * span;
+    const int lo = num / den;
+    const int frac = num % den;
+    if (frac == 0) {
+      result.push_back(hexText(row[static_cast<std::size_t>(lo)]));
+      continue;
+    }
+    const Lab a = toLab(row[static_cast<std::size_t>(lo)]);
+    const Lab b = toLab(row[static_cast<std::size_t>(lo + 1)]);
+    const double t = static_cast<double>(frac) / den;
+    result.push_back(hexText(toRgb({a.l + (b.l - a.l) * t, a.a + (b.a - a.a) * t, a.b + (b.b - a.b) * t})));
+  }
+  return result;
+}
+
+// #rgb, #rrggbb or a named colour as sRGB; none for the others, whose
+// colour depends on more than the text (alpha, currentColor) or that
+// are not read here (rgb(), hsl()).
+std::optional<Rgb> rgbOf(std::string_view color) {
+  if (!color.empty() && color.front() == '#') {
+    const std::string_view digits = color.substr(1);
+    if (digits.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) return std::nullopt;
+    if (digits.size() == 3) {
+      return Rgb{hexDigit(digits[0]) * 17, hexDigit(digits[1]) * 17, hexDigit(digits[2]) * 17};
+    }
+    if (digits.size() == 6) {
+      auto channel = [&](std::size_t at) { return hexDigit(digits[at]) * 16 + hexDigit(digits[at + 1]); };
+      return Rgb{channel(0), channel(2), channel(4)};
+    }
+    return std::nullopt;
+  }
+  if (const std::optional<std::uint32_t> named = text::namedCssColor(color)) {
+    return Rgb{static_cast<int>(*named >> 16), static_cast<int>((*named >> 8) & 0xff), static_cast<int>(*named & 0xff)};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::vector<std::string> interpolatedColors(const std::vector<std::string>& colors, int classes) {
+  std::vector<Rgb> row;
+  for (const std::string& color : colors) {
+    const std::optional<Rgb> rgb = rgbOf(text::trimBlanks(color));
+    if (!rgb) return {};
+    row.push_back(*rgb);
+  }
+  if (row.size() < 2 || classes <= 0) return {};
+  return spreadInLab(row, classes);
+}
 
 int PaletteScheme::maxClasses() const {
   if (kind == PaletteKind::Qualitative) return static_cast<int>(rowColors(rows.front()).size());
@@ -407,18 +524,7 @@ std::vector<std::string> paletteColors(const PaletteScheme& scheme, int classes)
     for (const Rgb& color : row) result.push_back(hexText(color));
     return result;
   }
-  if (classes == 1) return {hexText(row[row.size() / 2])};
-  const int den = classes - 1;
-  for (int i = 0; i < classes; ++i) {
-    const int num = i * (rowClasses - 1);
-    const int lo = num / den;
-    const int frac = num % den;
-    const Rgb& a = row[static_cast<std::size_t>(lo)];
-    const Rgb& b = row[static_cast<std::size_t>(frac == 0 ? lo : lo + 1)];
-    auto mix = [&](int x, int y) { return (x * (den - frac) + y * frac + den / 2) / den; };
-    result.push_back(hexText({mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b)}));
-  }
-  return result;
+  return spreadInLab(row, classes);
 }
 
 std::vector<std::string> parseColorList(std::string_view text) {

@@ -33,8 +33,8 @@ const PaletteScheme& defaultPalette(PaletteKind kind);
 
 // `classes` colours (from 1) as "#rrggbb". Below three classes, colours
 // spread over the three-class row; beyond the scheme's largest row a
-// sequential or diverging scheme is interpolated in sRGB over that row and
-// a qualitative one repeats (see paletteRepeats).
+// sequential or diverging scheme is interpolated evenly in CIE Lab over
+// that row and a qualitative one repeats (see paletteRepeats).
 std::vector<std::string> paletteColors(const PaletteScheme& scheme, int classes);
 bool paletteRepeats(const PaletteScheme& scheme, int classes);
 
@@ -42,6 +42,12 @@ bool paletteRepeats(const PaletteScheme& scheme, int classes);
 // rgb(…) and hsl(…) belong to the colour). Throws Failure, naming the
 // first item that is not a colour.
 std::vector<std::string> parseColorList(std::string_view text);
+
+// `classes` colours spread evenly in CIE Lab over colours by hand, the
+// first and the last kept: for numbers in more classes than colours. Empty
+// for fewer than two colours or one that is not #rgb, #rrggbb or a named
+// colour (its colour is not the text's alone, or not read here).
+std::vector<std::string> interpolatedColors(const std::vector<std::string>& colors, int classes);
 
 // The colours of the classes: a scheme (never null), or colours by hand.
 using Palette = std::variant<const PaletteScheme*, std::vector<std::string>>;

@@ -254,8 +254,13 @@ void ThematicStyle::classify(const ThemeOptions& options, const AttributeTable& 
     anyNoData_ = classOfRow_[row] == kNoData && kept(row);
   }
 
+  // Numbers in more classes than colours by hand take colours between
+  // them; categories, and colours that cannot be mixed, repeat.
+  if (handColors && numbers && static_cast<int>(handColors->size()) < classCount) {
+    colors_ = interpolatedColors(*handColors, classCount);
+  }
   if (handColors) {
-    colors_ = *handColors;
+    if (colors_.empty()) colors_ = *handColors;
     if (static_cast<int>(colors_.size()) < classCount) {
       warnings.push_back("-palette: " + std::to_string(colors_.size()) + " colours for " +
                          std::to_string(classCount) + " classes; the colours repeat");
