@@ -213,12 +213,20 @@ void readScale(OptionReader& reader, const std::string& text) {
 template <double ViewSettings::*Side>
 void readSide(OptionReader& reader, const std::string& text) {
   if (reader.given("uom")) return;
-  const double value = reader.number(text);
+  double value = 0;
+  const bool whole = readNumber(text, value);
+  if (!whole) reader.warnPartialNumber(text, value);
   reader.request().view.*Side = value;
   // A side is a 32-bit number of pixels: a larger one would wrap.
   if (!(std::fabs(value) < kLargestSide + 1.0)) {
-    reader.fail("-" + std::string(reader.name()) + "=" + text + " is more pixels than a document can hold (" +
-                std::to_string(static_cast<long long>(kLargestSide)) + " at most)");
+    return reader.fail("-" + std::string(reader.name()) + "=" + text + " is more pixels than a document can hold (" +
+                       std::to_string(static_cast<long long>(kLargestSide)) + " at most)");
+  }
+  // Nor can a document have a side of no pixels or fewer; text that reads
+  // as no number at all stays a side not given, as it always was.
+  if (value < 0 || (whole && value == 0)) {
+    reader.fail("-" + std::string(reader.name()) + "=" + text +
+                " is not a size a document can have: a number of pixels above 0");
   }
 }
 
