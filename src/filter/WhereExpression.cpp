@@ -368,18 +368,10 @@ void WhereExpression::bind(const AttributeTable& table) {
     if (node.kind != Kind::Field) continue;
     const FieldLookup found = table.readableField(node.text);
     if (found.unread != nullptr) {
-      throw Failure(option + "field \"" + found.unread->name + "\" is of type " + found.unread->typeCode +
-                        ", which is not read",
-                    ExpressionError::kUsageStatus);
+      throw Failure(option + table.unreadFieldReason(*found.unread), ExpressionError::kUsageStatus);
     }
     if (!found.field) {
-      std::vector<std::string_view> names;
-      for (const TableField& f : table.fields()) names.push_back(f.name);
-      const std::string_view nearest = nearestName(node.text, names);
-      throw Failure(option + "the table has no field \"" + node.text + "\"" +
-                        (nearest.empty() ? "; its fields are " + table.fieldList()
-                                         : "; did you mean \"" + std::string(nearest) + "\"?"),
-                    ExpressionError::kUsageStatus);
+      throw Failure(option + table.missingFieldReason(node.text), ExpressionError::kUsageStatus);
     }
     node.field = *found.field;
     node.asNumber = table.fields()[node.field].type == FieldType::Number;

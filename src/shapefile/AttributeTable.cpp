@@ -148,6 +148,20 @@ FieldLookup AttributeTable::readableField(std::string_view name) const {
   return {field, nullptr};
 }
 
+std::string AttributeTable::missingFieldReason(std::string_view name) const {
+  std::vector<std::string_view> names;
+  for (const TableField& f : fields_) names.push_back(f.name);
+  const std::string_view nearest = nearestName(name, names);
+  return "the table has no field \"" + std::string(name) + "\"" +
+         (nearest.empty() ? "; its fields are " + fieldList() : "; did you mean \"" + std::string(nearest) + "\"?");
+}
+
+std::string AttributeTable::unreadFieldReason(const TableField& field) const {
+  const std::string code = field.typeCode < 0x20 || field.typeCode > 0x7E ? "?" : std::string(1, field.typeCode);
+  return "field \"" + field.name + "\" is of type " + code +
+         ", which is not read; the fields of types C, N, F, D and L can be used: " + fieldList();
+}
+
 std::string AttributeTable::fieldList() const {
   if (fields_.empty()) return "no fields";
   std::string list;
@@ -393,13 +407,8 @@ std::optional<std::string> AttributeTable::unheldNumbersNote(std::size_t field, 
 JoinCounts AttributeTable::join(const CsvTable& csv, std::string_view keyField, std::string_view keyColumn,
                                 std::vector<std::string>& warnings, unsigned threads) {
   const FieldLookup key = readableField(keyField);
-  if (!key.field) {
-    std::vector<std::string_view> names;
-    for (const TableField& f : fields_) names.push_back(f.name);
-    const std::string_view nearest = nearestName(keyField, names);
-    throw Failure("-joinkey: the table has no field \"" + std::string(keyField) + "\"" +
-                  (nearest.empty() ? "; its fields are " + fieldList() : "; did you mean \"" + std::string(nearest) + "\"?"));
-  }
+  if (key.unread != nullptr) throw Failure("-joinkey: " + unreadFieldReason(*key.unread));
+  if (!key.field) throw Failure("-joinkey: " + missingFieldReason(keyField));
   const std::optional<std::size_t> column = csv.findColumn(keyColumn);
   if (!column) {
     std::vector<std::string_view> names(csv.columns().begin(), csv.columns().end());

@@ -80,6 +80,12 @@ class AttributeTable {
   FieldLookup readableField(std::string_view name) const;
   // "NAME, FIPS, BIR74" for a message, "no fields" for none.
   std::string fieldList() const;
+  // Why a field option cannot use `name`, in the one wording every field
+  // option gives after its own name: the table has no field "NAME"; did
+  // you mean "NEAREST"? (or its fields are ...), or the field is of a type
+  // that is not read.
+  std::string missingFieldReason(std::string_view name) const;
+  std::string unreadFieldReason(const TableField& field) const;
 
   std::uint8_t languageDriver() const { return languageDriver_; }
   std::uint64_t statedRowCount() const { return statedRows_; }

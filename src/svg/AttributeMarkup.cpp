@@ -29,16 +29,8 @@ std::string typeName(const TableField& field) {
 // The field an option names; a Failure says why it names none.
 std::size_t namedField(const AttributeTable& table, std::string_view option, std::string_view name) {
   const FieldLookup found = table.readableField(name);
-  if (found.unread != nullptr) {
-    const TableField& f = *found.unread;
-    throw Failure("-" + std::string(option) + ": field \"" + f.name + "\" is of type " + typeName(f) +
-                  ", which is not read; the fields of types C, N, F, D and L can be used: " +
-                  table.fieldList());
-  }
-  if (!found.field) {
-    throw Failure("-" + std::string(option) + ": the table has no field \"" + std::string(name) +
-                  "\"; its fields are " + table.fieldList());
-  }
+  if (found.unread != nullptr) throw Failure("-" + std::string(option) + ": " + table.unreadFieldReason(*found.unread));
+  if (!found.field) throw Failure("-" + std::string(option) + ": " + table.missingFieldReason(name));
   return *found.field;
 }
 

@@ -61,14 +61,8 @@ platform::FilledVector<double> readNumbers(const AttributeTable& table, std::siz
 
 std::size_t findField(const AttributeTable& table, const char* option, const std::string& name) {
   const FieldLookup found = table.readableField(name);
-  if (found.unread != nullptr) {
-    throw Failure(std::string("-") + option + "=" + name + ": a field of type " + found.unread->typeCode +
-                  " is not read");
-  }
-  if (!found.field) {
-    throw Failure(std::string("-") + option + "=" + name + ": the table has no such field; its fields are " +
-                  table.fieldList());
-  }
+  if (found.unread != nullptr) throw Failure(std::string("-") + option + ": " + table.unreadFieldReason(*found.unread));
+  if (!found.field) throw Failure(std::string("-") + option + ": " + table.missingFieldReason(name));
   return *found.field;
 }
 

@@ -229,7 +229,8 @@ TEST(ThematicConversion, OptionsThatCannotBeMetFail) {
   ThemeOptions radiusText;
   radiusText.radiusField = "NAME";
   const Case cases[] = {
-      {by("NOPE"), "-fillby=NOPE: the table has no such field; its fields are RATE, NAME"},
+      {by("NOPE"), "-fillby: the table has no field \"NOPE\"; its fields are RATE, NAME"},
+      {by("RATES"), "-fillby: the table has no field \"RATES\"; did you mean \"RATE\"?"},
       {badClasses, "-classes must be a whole number from 2 to 12"},
       {badRadius, "-radius must be a number of pixels, 0 or more"},
   };
