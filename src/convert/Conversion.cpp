@@ -915,6 +915,8 @@ struct PreparedLayer {
   const RowSelection* selection = nullptr;
   // The -join every reading of the table applies; none for none.
   const TableJoin* join = nullptr;
+  // The layer's map: its zoom box and reprojection.
+  const MapSettings* map = nullptr;
   // The theme's legend, titled by the layer's name in a document of layers.
   LegendContent legend;
 };
@@ -938,7 +940,7 @@ void prepareLayer(const LayerInputs& inputs, const LayerRequest& request, const 
     }
     tell();
   }
-  const std::optional<RowSelection> drawn = drawnRecords(inputs, request, document.map.bbox, layer.selection);
+  const std::optional<RowSelection> drawn = drawnRecords(inputs, request, *layer.map, layer.selection);
   prepareTheme(inputs, request, stylesheet, fileShapeType(inputs.mainFile), layer.attributes.get(), layer.threads,
                layer.themeTable, layer.theme, told, drawn ? &*drawn : layer.selection, layer.join);
   if (layer.theme) {
@@ -1063,6 +1065,7 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
   for (std::size_t k = 0; k < layerCount; ++k) {
     if (selections[k]) prepared[k].selection = &*selections[k];
     prepared[k].join = joins[k].applied();
+    prepared[k].map = &layerMaps[k];
     told[k].naming([&] {
       prepareLayer(inputs.layers[k], request.layers[k], request, !request.document.cssFile.empty(), told[k],
                    prepared[k]);
@@ -1104,7 +1107,7 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
     std::vector<const RowSelection*> kept;
     for (const PreparedLayer& layer : prepared) kept.push_back(layer.selection);
     column = layOutLegends(legends, request.layers[0].theme.legendPlace, {bounds, request.view, margin}, inputs.layers,
-                           kept, map, view, size, diagnostics);
+                           kept, layerMaps, view, size, diagnostics);
     checkSize(size, grid);
     // The legend's coordinates are not on the map's grid: whole pixels.
     checkSize({column.documentWidth, column.documentHeight}, PixelGrid());

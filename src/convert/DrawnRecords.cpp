@@ -7,8 +7,11 @@
 namespace quillmap {
 
 std::optional<RowSelection> drawnRecords(const LayerInputs& inputs, const LayerRequest& request,
-                                         const std::optional<Box>& zoom, const RowSelection* kept) {
-  if (!zoom || !request.theme.needsTable() || request.theme.classesFromAll) return std::nullopt;
+                                         const MapSettings& map, const RowSelection* kept) {
+  if (!map.clip || map.reprojection || !request.theme.needsTable() || request.theme.classesFromAll) {
+    return std::nullopt;
+  }
+  const Box& zoom = *map.clip;
   RowSelection drawn;
   NullWarningSink quiet;  // the drawing walk tells what this one meets
   RecordWalker walk(inputs.mainFile, quiet, inputs.index);
@@ -24,7 +27,7 @@ std::optional<RowSelection> drawnRecords(const LayerInputs& inputs, const LayerR
       if (!p) continue;
       b = Box{p->x, p->y, p->x, p->y};
     }
-    drawn.rows[static_cast<std::size_t>(row)] = relate(*b, *zoom) != BoxRelation::Outside;
+    drawn.rows[static_cast<std::size_t>(row)] = relate(*b, zoom) != BoxRelation::Outside;
   }
   return drawn;
 }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <cmath>
 #include <string>
 
 #include "geometry/Clip.h"
+#include "geometry/Reprojection.h"
 #include "shapefile/RecordWalker.h"
 #include "shapefile/ShapeLayout.h"
 
@@ -108,17 +110,26 @@ class CoverGrid {
 }  // namespace
 
 void coverOfCorners(std::span<const LayerInputs> layers, std::span<const RowSelection* const> kept,
-                    const MapSettings& map, const ViewTransform& view, std::span<const LegendBox> corners,
+                    std::span<const MapSettings> maps, const ViewTransform& view, std::span<const LegendBox> corners,
                     std::span<double> cover) {
   CoverGrid grid(view, corners);
   NullWarningSink quiet;  // the drawing walk tells what this one meets
   std::vector<Point> points;
   std::vector<std::size_t> ringEnds;
-  auto toPixel = [&](Point p) {
-    if (map.projection.kind() != ProjectionKind::None) map.projection.forward(p.x, p.y, p.x, p.y);
-    return grid.pixel(p.x, p.y);
-  };
   for (std::size_t k = 0; k < layers.size(); ++k) {
+    const MapSettings& map = maps[k];
+    // Its own count of unplaced points is set back before the layer is drawn.
+    std::optional<ReprojectionWorker> moved;
+    if (map.reprojection) moved.emplace(*map.reprojection);
+    // The points of a record into pixels, in place: a point that cannot be
+    // placed becomes NaN, which no cell takes.
+    auto toPixels = [&](std::span<Point> span) {
+      if (moved) moved->transform(span);
+      for (Point& p : span) {
+        if (map.projection.kind() != ProjectionKind::None) map.projection.forward(p.x, p.y, p.x, p.y);
+        p = grid.pixel(p.x, p.y);
+      }
+    };
     RecordWalker walk(layers[k].mainFile, quiet, layers[k].index);
     ShapeRecord record;
     while (walk.next(record)) {
@@ -126,37 +137,44 @@ void coverOfCorners(std::span<const LayerInputs> layers, std::span<const RowSele
       const std::optional<std::int32_t> type = shapeType(record);
       if (!type) continue;
       const ShapeKind kind = shapeKind(*type);
-      if (map.clip) {
+      // A box in another system than the zoom box's says nothing.
+      if (map.clip && !moved) {
         const std::optional<Box> b = box(record);
         if (b && relate(*b, *map.clip) == BoxRelation::Outside) continue;
       }
+      points.clear();
+      ringEnds.clear();
       if (kind == ShapeKind::Point) {
-        if (const std::optional<Point> p = firstPoint(record)) grid.markAt(toPixel(*p));
+        if (const std::optional<Point> p = firstPoint(record)) points.push_back(*p);
       } else if (kind == ShapeKind::MultiPoint) {
         if (const std::optional<MultiPointRecord> multi = MultiPointRecord::read(record)) {
-          for (std::int32_t i = 0; i < multi->pointCount(); ++i) grid.markAt(toPixel(multi->point(i)));
+          for (std::int32_t i = 0; i < multi->pointCount(); ++i) points.push_back(multi->point(i));
         }
       } else if (kind == ShapeKind::PolyLine || kind == ShapeKind::Polygon) {
         const std::optional<PolyRecord> poly = PolyRecord::read(record);
         if (!poly) continue;
-        points.clear();
-        ringEnds.clear();
         for (std::int32_t i = 0; i < poly->partCount(); ++i) {
           const PolyRecord::Points part = poly->part(i);
           for (std::int32_t j = 0; j < part.count; ++j) {
             const std::uint8_t* at = part.first + kPointSize * static_cast<std::size_t>(j);
-            const Point p = toPixel({loadDouble(at), loadDouble(at + 8)});
-            if (!points.empty() && points.size() > (ringEnds.empty() ? 0 : ringEnds.back())) {
-              grid.markSegment(points.back(), p);
-            } else {
-              grid.markAt(p);
-            }
-            points.push_back(p);
+            points.push_back({loadDouble(at), loadDouble(at + 8)});
           }
           if (points.size() > (ringEnds.empty() ? 0 : ringEnds.back())) ringEnds.push_back(points.size());
         }
-        if (kind == ShapeKind::Polygon && !points.empty()) grid.markInside(points, ringEnds);
       }
+      if (points.empty()) continue;
+      toPixels(points);
+      if (ringEnds.empty()) {
+        for (const Point& p : points) grid.markAt(p);
+        continue;
+      }
+      std::size_t begin = 0;
+      for (std::size_t end : ringEnds) {
+        grid.markAt(points[begin]);
+        for (std::size_t i = begin + 1; i < end; ++i) grid.markSegment(points[i - 1], points[i]);
+        begin = end;
+      }
+      if (kind == ShapeKind::Polygon) grid.markInside(points, ringEnds);
     }
   }
   for (std::size_t c = 0; c < corners.size(); ++c) cover[c] = grid.cover(corners[c]);
@@ -164,7 +182,8 @@ void coverOfCorners(std::span<const LayerInputs> layers, std::span<const RowSele
 
 LegendColumn layOutLegends(const std::vector<const LegendContent*>& legends, LegendPlace place, const MapFit& fit,
                            std::span<const LayerInputs> layers, std::span<const RowSelection* const> kept,
-                           const MapSettings& map, ViewTransform& view, DocumentSize& size, WarningSink& told) {
+                           std::span<const MapSettings> maps, ViewTransform& view, DocumentSize& size,
+                           WarningSink& told) {
   const bool scaled = fit.asked.unitsPerMeter != 0;
   double ViewSettings::*side = place == LegendPlace::Right ? &ViewSettings::width : &ViewSettings::height;
   if ((place == LegendPlace::Right || place == LegendPlace::Bottom) && !scaled && fit.asked.*side > 0) {
@@ -201,7 +220,7 @@ LegendColumn layOutLegends(const std::vector<const LegendContent*>& legends, Leg
     corners[static_cast<std::size_t>(c)] = whole;
   }
   std::array<double, 4> cover{};
-  coverOfCorners(layers, kept, map, view, corners, cover);
+  coverOfCorners(layers, kept, maps, view, corners, cover);
   int best = kCornerPreference[0];
   for (int c : kCornerPreference) {
     if (cover[static_cast<std::size_t>(c)] < cover[static_cast<std::size_t>(best)]) best = c;

@@ -30,12 +30,13 @@ struct MapFit {
 // Inside, the corner is the one the kept records' boxes cover least.
 LegendColumn layOutLegends(const std::vector<const LegendContent*>& legends, LegendPlace place, const MapFit& fit,
                            std::span<const LayerInputs> layers, std::span<const RowSelection* const> kept,
-                           const MapSettings& map, ViewTransform& view, DocumentSize& size, WarningSink& told);
+                           std::span<const MapSettings> maps, ViewTransform& view, DocumentSize& size,
+                           WarningSink& told);
 
-// How much of each corner box (in pixels) the records' boxes cover: the
-// sum of their overlaps, a record's box at least one pixel.
+// How much of each corner box (in pixels) the records cover: the number of its cells of a side of a few pixels where a kept record is
+// drawn. `maps` holds each layer's (its reprojection, when it has one).
 void coverOfCorners(std::span<const LayerInputs> layers, std::span<const RowSelection* const> kept,
-                    const MapSettings& map, const ViewTransform& view, std::span<const LegendBox> corners,
+                    std::span<const MapSettings> maps, const ViewTransform& view, std::span<const LegendBox> corners,
                     std::span<double> cover);
 
 }  // namespace quillmap
