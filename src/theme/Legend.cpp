@@ -52,6 +52,17 @@ double textWidth(std::string_view text, double fontSize) {
   return units / 1000 * fontSize * 1.15;
 }
 
+double circleLabelDrop(const LegendContent& content) {
+  const double largest = largestLegendRadius(content);
+  const double room = std::max(2 * largest, static_cast<double>(kLegendRowPitch) * static_cast<double>(content.circles.size()));
+  // Offsets from the baseline, as LegendMarkup places the labels.
+  double last = -1e9;
+  for (const LegendCircle& circle : content.circles) {
+    last = std::max(room - 2 * circle.radius + 4, last + kLegendRowPitch - 4);
+  }
+  return content.circles.empty() ? 0 : std::max(0.0, last - room);
+}
+
 namespace {
 
 // The room a legend takes, in whole pixels.
@@ -77,7 +88,9 @@ LegendSize measureLegend(const LegendContent& content) {
     }
     width = std::max({width, diameter + 8 + labels, textWidth(content.circleTitle, kLegendFontSize)});
     if (!content.circleTitle.empty()) height += kLegendRowPitch + 2;
-    height += std::ceil(std::max(diameter, static_cast<double>(kLegendRowPitch) * static_cast<double>(content.circles.size()))) + 4;
+    height += std::ceil(std::max(diameter, static_cast<double>(kLegendRowPitch) * static_cast<double>(content.circles.size())) +
+                        circleLabelDrop(content)) +
+              4;
   }
   return {std::ceil(width), height};
 }

@@ -54,6 +54,11 @@ inline double largestLegendRadius(const LegendContent& content) {
   return largest;
 }
 
+// How far the labels of the sample circles reach below the circles' common
+// baseline: each label sits level with its circle's top, but a row below
+// the one before, so those of small circles can fall below it.
+double circleLabelDrop(const LegendContent& content);
+
 // The legend's box to the right of a map of the given size, top-aligned,
 // and the document size that holds both: in whole pixels, and it may be
 // more than a document holds (then the box is not placed).

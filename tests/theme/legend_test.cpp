@@ -90,6 +90,19 @@ TEST(Legend, PlacesBesideBelowAndInside) {
   EXPECT_EQ(tight.documentWidth, kLegendGap + std::max(tight.boxes[0].width, tight.boxes[1].width) + kLegendGap);
 }
 
+// The labels of small sample circles run a row apart below the circles'
+// baseline; the legend's box holds them (it ended above the last label).
+TEST(Legend, TheBoxHoldsTheLabelsOfSmallCircles) {
+  const LegendContent small{"Peoples", {}, {{8, "2,546,804"}, {3.54, "500,000"}, {1.59, "100,000"}}, ""};
+  EXPECT_DOUBLE_EQ(circleLabelDrop(small), 16);  // the last label 70 below the room's top, which is 54
+  const LegendContent large{"POP", {}, {{20, "100"}, {10, "25"}, {5, "6"}}, ""};
+  EXPECT_EQ(circleLabelDrop(large), 0);
+  EXPECT_EQ(circleLabelDrop({}), 0);
+  const LegendBox box = placeLegend(small, 100, 10).box;
+  EXPECT_EQ(box.height, legendTitleHeight(small) + 54 + 16 + 4);
+  EXPECT_EQ(placeLegend(large, 100, 10).box.height, legendTitleHeight(large) + 54 + 4);
+}
+
 TEST(Legend, TextWidthsFollowTheFace) {
   EXPECT_LT(textWidth("iiii", 12), textWidth("MMMM", 12));
   EXPECT_NEAR(textWidth("0", 10), 0.556 * 10 * 1.15, 1e-9);
