@@ -73,7 +73,9 @@ class Reprojection {
   mutable std::atomic<std::uint64_t> unplaced_{0};
 };
 
-// One thread's transformation: PROJ's objects are not shared between threads.
+// One thread's transformation: PROJ's objects are not shared between
+// threads. They are cloned from the Reprojection's and handed back to it
+// when the worker ends, for the next pass's workers.
 class ReprojectionWorker {
  public:
   explicit ReprojectionWorker(const Reprojection& reprojection);

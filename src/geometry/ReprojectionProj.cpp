@@ -174,12 +174,29 @@ bool CoordinateReference::sameAs(const CoordinateReference& other) const {
                                         PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS) != 0;
 }
 
+// A thread's operations. With an area of use: the source to the target's
+// longitude and latitude, checked there, then to the target; else straight
+// to the target.
+struct Operations {
+  Context context;
+  Object toGeodetic;
+  Object toTarget;
+};
+
 struct Reprojection::Impl {
   CoordinateReference source;
   std::optional<CoordinateReference> target;
   // The target's area of use, widened: points outside it are not placed.
   std::optional<Box> area;
   std::string note;
+  bool noted = false;
+  // The operations made once, in a context of their own, which the workers
+  // clone: making them again looks the systems up in proj.db, tens of
+  // milliseconds a worker, and the workers of a pass start at once.
+  std::mutex lock;
+  Operations made;
+  // Those of workers that ended, for the next pass's workers.
+  std::vector<std::unique_ptr<Operations>> idle;
 };
 
 namespace {
@@ -262,6 +279,35 @@ bool outlineInside(Context& context, PJ* from, PJ* geodetic, const Box& box, con
 
 }  // namespace
 
+namespace {
+
+// The operations of Operations for `r`, in `ops`'s context.
+void makeOperations(const Reprojection::Impl& r, Operations& ops) {
+  Context& context = ops.context;
+  Object from, to;
+  {
+    std::scoped_lock hold(r.source.impl->lock);
+    from = Object(proj_clone(context.ctx, r.source.impl->crs.pj));
+  }
+  if (r.target) {
+    std::scoped_lock hold(r.target->impl->lock);
+    to = Object(proj_clone(context.ctx, r.target->impl->crs.pj));
+  } else if (from) {
+    to = geodeticOf(context.ctx, from.pj);
+  }
+  if (!from || !to) throw Failure("PROJ cannot copy a system: " + context.reason());
+  if (r.area) {
+    Object geodetic = geodeticOf(context.ctx, to.pj);
+    if (!geodetic) throw Failure("PROJ finds no longitude and latitude for the map's system: " + context.reason());
+    ops.toGeodetic = visualOperation(context, from.pj, geodetic.pj);
+    ops.toTarget = visualOperation(context, geodetic.pj, to.pj);
+  } else {
+    ops.toGeodetic = visualOperation(context, from.pj, to.pj);
+  }
+}
+
+}  // namespace
+
 Reprojection::Reprojection(const CoordinateReference& source, const std::optional<CoordinateReference>& target,
                            bool checkArea, const std::optional<Box>& dataBox)
     : impl(std::make_unique<Impl>()) {
@@ -277,74 +323,95 @@ Reprojection::Reprojection(const CoordinateReference& source, const std::optiona
     if (a.xMax - a.xMin < 360 || a.yMin > -90 || a.yMax < 90) impl->area = a;
   }
   // Made once here, so that a system PROJ cannot transform fails before
-  // the walk, and the grid note is worked out once.
-  std::scoped_lock hold(source.impl->lock);
-  Context& context = source.impl->context;
-  PJ* from = source.impl->crs.pj;
-  if (target) {
-    std::scoped_lock holdTarget(target->impl->lock);
-    Object to(proj_clone(context.ctx, target->impl->crs.pj));
-    if (!to) throw Failure("PROJ cannot copy the map's system: " + context.reason());
-    visualOperation(context, from, to.pj);
-    impl->note = gridNote(context, from, to.pj);
-    if (impl->area && dataBox && !dataBox->empty()) {
-      Object geodetic = geodeticOf(context.ctx, to.pj);
-      if (geodetic && outlineInside(context, from, geodetic.pj, *dataBox, *impl->area)) impl->area.reset();
+  // the walk.
+  Object straight;
+  {
+    std::scoped_lock hold(source.impl->lock);
+    Context& context = source.impl->context;
+    PJ* from = source.impl->crs.pj;
+    if (target) {
+      std::scoped_lock holdTarget(target->impl->lock);
+      Object to(proj_clone(context.ctx, target->impl->crs.pj));
+      if (!to) throw Failure("PROJ cannot copy the map's system: " + context.reason());
+      straight = visualOperation(context, from, to.pj);
+      context.last.clear();
+      if (impl->area && dataBox && !dataBox->empty()) {
+        Object geodetic = geodeticOf(context.ctx, to.pj);
+        if (geodetic && outlineInside(context, from, geodetic.pj, *dataBox, *impl->area)) impl->area.reset();
+      }
+    } else {
+      Object to = geodeticOf(context.ctx, from);
+      if (!to) throw Failure("PROJ finds no longitude and latitude for it: " + context.reason());
+      straight = visualOperation(context, from, to.pj);
     }
-  } else {
-    Object to = geodeticOf(context.ctx, from);
-    if (!to) throw Failure("PROJ finds no longitude and latitude for it: " + context.reason());
-    visualOperation(context, from, to.pj);
+    if (!impl->area) {
+      // The workers' operation is this one.
+      impl->made.toGeodetic = Object(proj_clone(impl->made.context.ctx, straight.pj));
+      if (!impl->made.toGeodetic) throw Failure("PROJ cannot copy a transformation: " + context.reason());
+    }
   }
+  if (impl->area) makeOperations(*impl, impl->made);
 }
 
 Reprojection::~Reprojection() = default;
 
-const std::string& Reprojection::note() const { return impl->note; }
+// Worked out when asked for: it weighs every operation PROJ knows, as long
+// as making the transformation itself.
+const std::string& Reprojection::note() const {
+  std::scoped_lock hold(impl->lock);
+  if (impl->noted || !impl->target) return impl->note;
+  impl->noted = true;
+  const CoordinateReference& source = impl->source;
+  std::scoped_lock holdSource(source.impl->lock);
+  Context& context = source.impl->context;
+  std::scoped_lock holdTarget(impl->target->impl->lock);
+  Object to(proj_clone(context.ctx, impl->target->impl->crs.pj));
+  if (to) impl->note = gridNote(context, source.impl->crs.pj, to.pj);
+  context.last.clear();
+  return impl->note;
+}
 
 struct ReprojectionWorker::State {
-  Context context;
-  // With an area of use: the source to the target's longitude and latitude,
-  // checked there, then to the target; else straight to the target.
-  Object toGeodetic;
-  Object toTarget;
+  std::unique_ptr<Operations> ops;
   std::optional<Box> area;
 };
 
 ReprojectionWorker::ReprojectionWorker(const Reprojection& reprojection)
     : reprojection_(reprojection), state_(std::make_unique<State>()) {
-  const Reprojection::Impl& r = *reprojection.impl;
-  PJ_CONTEXT* ctx = state_->context.ctx;
-  Object from, to;
-  {
-    std::scoped_lock hold(r.source.impl->lock);
-    from = Object(proj_clone(ctx, r.source.impl->crs.pj));
-  }
-  if (r.target) {
-    std::scoped_lock hold(r.target->impl->lock);
-    to = Object(proj_clone(ctx, r.target->impl->crs.pj));
-  } else {
-    to = geodeticOf(ctx, from.pj);
-  }
-  if (!from || !to) throw Failure("PROJ cannot copy a system for a thread: " + state_->context.reason());
+  Reprojection::Impl& r = *reprojection.impl;
   state_->area = r.area;
-  if (r.area) {
-    Object geodetic = geodeticOf(ctx, to.pj);
-    state_->toGeodetic = visualOperation(state_->context, from.pj, geodetic.pj);
-    state_->toTarget = visualOperation(state_->context, geodetic.pj, to.pj);
-  } else {
-    state_->toGeodetic = visualOperation(state_->context, from.pj, to.pj);
+  std::scoped_lock hold(r.lock);
+  if (!r.idle.empty()) {
+    state_->ops = std::move(r.idle.back());
+    r.idle.pop_back();
+    return;
   }
+  auto ops = std::make_unique<Operations>();
+  const auto copy = [&](const Object& made) {
+    if (!made) return Object();
+    Object own(proj_clone(ops->context.ctx, made.pj));
+    if (!own) throw Failure("PROJ cannot copy a transformation for a thread: " + ops->context.reason());
+    return own;
+  };
+  ops->toGeodetic = copy(r.made.toGeodetic);
+  ops->toTarget = copy(r.made.toTarget);
+  state_->ops = std::move(ops);
 }
 
-ReprojectionWorker::~ReprojectionWorker() { reprojection_.unplaced_ += unplaced_; }
+ReprojectionWorker::~ReprojectionWorker() {
+  reprojection_.unplaced_ += unplaced_;
+  Reprojection::Impl& r = *reprojection_.impl;
+  std::scoped_lock hold(r.lock);
+  r.idle.push_back(std::move(state_->ops));
+}
 
 std::size_t ReprojectionWorker::transform(std::span<Point> points) {
   if (points.empty()) return 0;
   double* x = &points[0].x;
   double* y = &points[0].y;
   const std::size_t n = points.size();
-  proj_trans_generic(state_->toGeodetic.pj, PJ_FWD, x, sizeof(Point), n, y, sizeof(Point), n, nullptr, 0, 0,
+  Operations& ops = *state_->ops;
+  proj_trans_generic(ops.toGeodetic.pj, PJ_FWD, x, sizeof(Point), n, y, sizeof(Point), n, nullptr, 0, 0,
                      nullptr, 0, 0);
   std::size_t lost = 0;
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -353,7 +420,7 @@ std::size_t ReprojectionWorker::transform(std::span<Point> points) {
     for (Point& p : points) {
       if (!insideArea(a, p)) p = {nan, nan};
     }
-    proj_trans_generic(state_->toTarget.pj, PJ_FWD, x, sizeof(Point), n, y, sizeof(Point), n, nullptr, 0, 0,
+    proj_trans_generic(ops.toTarget.pj, PJ_FWD, x, sizeof(Point), n, y, sizeof(Point), n, nullptr, 0, 0,
                        nullptr, 0, 0);
   }
   for (Point& p : points) {
@@ -363,9 +430,9 @@ std::size_t ReprojectionWorker::transform(std::span<Point> points) {
       ++lost;
     }
   }
-  proj_errno_reset(state_->toGeodetic.pj);
-  if (state_->toTarget) proj_errno_reset(state_->toTarget.pj);
-  state_->context.last.clear();
+  proj_errno_reset(ops.toGeodetic.pj);
+  if (ops.toTarget) proj_errno_reset(ops.toTarget.pj);
+  ops.context.last.clear();
   unplaced_ += lost;
   return lost;
 }
