@@ -13,6 +13,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -le 4 ] || jobs=4
 cmake --build "$build" -j"$jobs" --target convert_fuzzer
 fuzzer="$build/fuzz/convert_fuzzer"
+# PROJ 9.1 makes its contexts with new and frees them with free().
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}alloc_dealloc_mismatch=0"
 
 echo "== fuzz: the corpus and the saved crashers, once"
 "$fuzzer" -runs=0 fuzz/corpus fuzz/crashers 2>&1 | tail -n 3
