@@ -44,6 +44,8 @@ tests() {
   /usr/bin/python3 -c 'import numpy, PIL' >/dev/null 2>&1 || need+=(python3-numpy python3-pil)
   /usr/bin/python3 -c 'import pyproj' >/dev/null 2>&1 || need+=(python3-pyproj)
   [ -x /usr/bin/chromium ] || need+=(chromium)
+  # The font whose widths labels are measured with, for the browser's check.
+  [ -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need+=(fonts-dejavu-core)
   # The check that a map's layers are Inkscape's layers.
   have inkscape || need+=(inkscape)
   { have unshare && have setpriv; } || need+=(util-linux)

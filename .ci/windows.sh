@@ -102,7 +102,8 @@ for shp in "${shps[@]}"; do
   done
 done
 # Maps of layers: one view, the class rules scoped to each layer, legends
-# stacked, ids told apart across layers, a layer default, a name repeated.
+# stacked, ids told apart across layers, a layer default, a name repeated,
+# labels placed over the layers.
 world=tests/data/real/spdata_world/spdata_world
 cities=tests/data/real/gpd_ne_cities/gpd_ne_cities
 nc=tests/data/real/sf_nc/sf_nc
@@ -111,6 +112,8 @@ for entry in \
     "0 -width=800 -layer=countries -shp=$world -fillby=lifeExp -strokecolor=#ffffff -strokewidth=0.5 -layer=cities -shp=$cities -radius=2 -fillcolor=red" \
     "0 -proj=equalearth:lon0=150 -width=1000 -precision=2 -legend=1 -threads=7 -layer=countries -shp=$world -fillby=gdpPercap -breaks=quantile -classes=7 -palette=RdYlBu -idfield=name_long -datafields=* -layer=cities -shp=$cities -idfield=name -titlefield=name -radius=3" \
     "0 -legend=1 -width=700 -strokewidth=0.5 -layer=world -shp=$world -fillby=continent -layer=nc -shp=$nc -fillby=BIR74 -breaks=natural -strokecolor=#ffffff -layer=cities -shp=$cities -radius=1.5 -datafields=name" \
+    "0 -proj=equalearth -width=1000 -threads=7 -layer=countries -shp=$world -labelfield=name_long -labelsize=10 -layer=cities -shp=$cities -radius=2 -labelfield=name -labelsize=8" \
+    "0 -width=800 -layer=nc -shp=$nc -labelfield=NAME -labelsize=8 -labelpriority=BIR74 -labelhalo=none -layer=lines -shp=tests/data/real/qgis_lines_z/qgis_lines_z -labelfield=fid -labelsize=6" \
     "2 -layer=twice -shp=$world -layer=twice -shp=$cities"; do
   read -r want options <<<"$entry"
   # shellcheck disable=SC2086

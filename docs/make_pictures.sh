@@ -33,7 +33,13 @@ world=$data/spdata_world/spdata_world
 "$quillmap" -svg="$tmp/mixed-systems.svg" -width=600 -proj=EPSG:5070 -bbox=-90,31,-73,39 -precision=1 \
   -strokewidth=0.5 -layer=world -shp=$data/spdata_world/spdata_world -fillcolor=#dfe8cf \
   -layer=counties -shp=tests/data/proj/nc_utm17 -fillcolor=#f3e5c6
-for name in choropleth symbols world-cities world-equalearth world-globe africa nc-joined nc-stateplane mixed-systems; do
+# Labels: the world's countries and cities, and North Carolina's counties.
+"$quillmap" -svg="$tmp/world-labels.svg" -width=1000 -proj=equalearth -layer=countries -shp=examples/world/world \
+  -fillcolor=#eeeeee -strokecolor=#999999 -strokewidth=0.5 -labelfield=name_long -labelsize=10 \
+  -layer=cities -shp=examples/cities/cities -radius=2 -fillcolor=#222222 -labelfield=name -labelsize=8
+"$quillmap" -shp=$data/sf_nc/sf_nc -svg="$tmp/nc-labels.svg" -width=800 -fillcolor=#f4f1e8 -strokecolor=#888888 \
+  -strokewidth=0.5 -labelfield=NAME -labelsize=8
+for name in choropleth symbols world-cities world-equalearth world-globe africa nc-joined nc-stateplane mixed-systems world-labels nc-labels; do
   rsvg-convert -b white "$tmp/$name.svg" -o "$tmp/$name.png"
   # 64 colours are plenty for flat fills and keep the files small.
   /usr/bin/python3 -c 'import sys; from PIL import Image

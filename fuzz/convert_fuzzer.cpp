@@ -7,7 +7,7 @@
 //   behind the header's file length are never read as records, so the real
 //   files in the corpus stay valid seeds. Bytes between the header's file
 //   length and the last three are an attribute table, read with every
-//   attribute option when there are any.
+//   attribute option when there are any, and labelled by the title's field.
 // - A zip archive ("PK"): the shapefile the program would choose in it,
 //   with its index, table and .prj, and every attribute option when it has
 //   a table.
@@ -300,6 +300,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.layer().input.derivePaths("fuzz.zip");
     request.outputPath = "fuzz.svg";
     if (!inputs.layer().table.empty()) chooseAttributes(request.layer().attributes, inputs.layer().table);
+    request.layer().labels.field = request.layer().attributes.titleField;
     // What the archive unpacks to stands for the input's bytes.
     allowance = 4 * inputs.layer().mainFile.size() + 128 * inputs.layer().table.size();
   } else if (!plain) {
@@ -339,6 +340,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     inputs.layer().mainFile = Bytes(data, size);
     inputs.layer().table = tableOf(data, size);
     if (!inputs.layer().table.empty()) chooseAttributes(request.layer().attributes, inputs.layer().table);
+    request.layer().labels.field = request.layer().attributes.titleField;
     allowance = 128 * inputs.layer().table.size();
   }
   MemoryBlockWriter writer;

@@ -255,6 +255,25 @@ void readSingleField(OptionReader& reader, const std::string& text) {
   if (!items.empty()) reader.layer().attributes.*Field = items[0];
 }
 
+// A label's field: one, as -titlefield takes it.
+template <std::string LabelOptions::*Field>
+void readSingleLabelField(OptionReader& reader, const std::string& text) {
+  std::vector<std::string> items = splitFieldList(text);
+  if (items.size() > 1) {
+    reader.warn("-" + std::string(reader.name()) + "=" + text + " names more than one field; " + items[0] +
+                " is used");
+  }
+  reader.layer().labels.*Field = items.empty() ? std::string() : items[0];
+}
+
+void readLabelSize(OptionReader& reader, const std::string& text) {
+  const double value = reader.number(text);
+  if (!(value > 0 && value < 10000)) {
+    return reader.fail("-labelsize=" + text + " is not a number of pixels above 0 and below 10000");
+  }
+  reader.layer().labels.size = value;
+}
+
 // An expression that does not parse is refused here, with a caret under the
 // place on the line after the reason; its fields are checked against the
 // table in the conversion.
@@ -464,6 +483,17 @@ constexpr KnownOption kOptions[] = {
     {"encoding",
      "\t-encoding=xxx 'xxx' means the table's text encoding, default is what the files say.", Fields,
      into<&Layer::attributes, &AttributeOptions::encoding>},
+    {"labelfield",
+     "\t-labelfield=F: each record's label from field F, placed so that none collides; -labelsize=N\n"
+     "\t  (12), -labelcolor=C (#222), -labelhalo=C (#ffffff, or none), -labelfont=FAMILIES,\n"
+     "\t  -labelpriority=F (larger first), -labeloverflow=1 (a polygon's label may leave it).",
+     Fields, readSingleLabelField<&LabelOptions::field>},
+    {"labelsize", "", Fields, readLabelSize},
+    {"labelcolor", "", Fields, readColor<&Layer::labels, &LabelOptions::color>},
+    {"labelhalo", "", Fields, readColor<&Layer::labels, &LabelOptions::halo>},
+    {"labelfont", "", Fields, into<&Layer::labels, &LabelOptions::font>},
+    {"labelpriority", "", Fields, readSingleLabelField<&LabelOptions::priorityField>},
+    {"labeloverflow", "", Fields, into<&Layer::labels, &LabelOptions::overflow>},
     {"where",
      "\t-where=EXPR draws only the records EXPR is true of, as ogr2ogr -where: POP > 1000 AND\n"
      "\t  NAME LIKE 'S%', IN (...), BETWEEN ... AND ..., IS NULL; default is every record.",

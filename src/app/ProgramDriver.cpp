@@ -61,6 +61,13 @@ std::string joinLine(const ConversionStats& stats) {
          " no record took";
 }
 
+// What became of a layer's labels, for a layer with -labelfield.
+std::string labelsLine(const ConversionStats& stats) {
+  return "labels: " + std::to_string(stats.labelsPlaced) + " placed, " + std::to_string(stats.labelsNoText) +
+         " without text, " + std::to_string(stats.labelsTooSmall) + " too small for their shape, " +
+         std::to_string(stats.labelsCollided) + " left out by collision";
+}
+
 // The records of each layer, then the output.
 void printSummary(Diagnostics& diagnostics, const ConversionRequest& request, const ConversionStats& stats,
                   const std::vector<ConversionStats>& layers) {
@@ -70,10 +77,12 @@ void printSummary(Diagnostics& diagnostics, const ConversionRequest& request, co
       if (!request.layers[k].joinPath.empty()) {
         diagnostics.note(request.layers[k].context() + joinLine(layers[k]));
       }
+      if (request.layers[k].labels.wanted()) diagnostics.note(request.layers[k].context() + labelsLine(layers[k]));
     }
   } else {
     diagnostics.note(recordsLine(stats));
     if (!request.layer().joinPath.empty()) diagnostics.note(joinLine(stats));
+    if (request.layer().labels.wanted()) diagnostics.note(labelsLine(stats));
   }
   const std::string& outputPath = request.outputPath;
   diagnostics.note("output: " + plural(stats.outputBytes, "byte", "bytes") + " to '" + outputPath +

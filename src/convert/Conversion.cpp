@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "convert/LabelCollection.h"
 #include "convert/BorderStage.h"
 #include "convert/MapSystems.h"
 #include "convert/RecordBatches.h"
@@ -633,6 +634,9 @@ struct RenderSettings {
   const JunctionSet* junctions;  // null without -topology=1
   // -merge: the paths of each style gathered here, written after the records.
   MergedPaths* merged = nullptr;
+  // Where the drawn records' labels and circles go; null for nowhere.
+  const LabelWalk* labels = nullptr;
+  LabelLayer* collected = nullptr;
 };
 
 // The drawing: each record's element goes to the batch's output, or past
@@ -645,6 +649,7 @@ class DrawStage {
     AttributeNotes notes;
     ConversionStats stats;
     MergedPaths paths;
+    LabelLayer labels;
   };
   DrawStage(const RenderSettings& settings, BlockWriter& sink, AttributeNotes& notes, ConversionStats& counts)
       : settings_(settings), sink_(sink), notes_(notes), counts_(counts) {}
@@ -657,6 +662,10 @@ class DrawStage {
           renderer_(stage.settings_.view, stage.settings_.map, stage.settings_.grid, warnings,
                     stage.settings_.attributes) {
       renderer_.setSimplification(stage.settings_.simplify, stage.settings_.junctions);
+      if (stage.settings_.labels) {
+        labels_.emplace(*stage.settings_.labels);
+        renderer_.keepPlaced();
+      }
     }
     void begin(BatchContext& context, Result& result) {
       result.bytes.clear();
@@ -669,6 +678,7 @@ class DrawStage {
     }
     void add(const ShapeRecord& record, Result& result) {
       result.stats.count(renderRecord(renderer_, record, *out_, theme_));
+      if (labels_) labels_->add(record, renderer_.placed(), result.labels);
     }
     void end(Result& result) {
       writer_.flushAll();
@@ -679,6 +689,7 @@ class DrawStage {
     const DrawStage& stage_;
     const ThematicStyle* theme_;
     RecordRenderer renderer_;
+    std::optional<LabelCollector> labels_;
     BatchBlockWriter writer_;
     BlockWriter* out_ = nullptr;
   };
@@ -688,6 +699,7 @@ class DrawStage {
     notes_.merge(result.notes);
     counts_ += result.stats;
     if (settings_.merged) settings_.merged->append(result.paths);
+    if (settings_.collected) appendLabels(*settings_.collected, result.labels);
   }
 
  private:
@@ -1137,6 +1149,21 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
   }
 
   const bool backed = request.layers[0].theme.legendPlace == LegendPlace::Inside;
+  std::vector<LabelSource> labelSources(layerCount);
+  for (std::size_t k = 0; k < layerCount; ++k) {
+    const PreparedLayer& layer = prepared[k];
+    labelSources[k] = {&inputs.layers[k], &request.layers[k], layer.theme ? &*layer.theme : nullptr,
+                       layer.attributes ? &layer.attributes->table : layer.themeTable ? &*layer.themeTable : nullptr,
+                       layer.join, &told[k]};
+  }
+  MapLabelCollection labelling(labelSources, view, grid);
+  MapLabels labels;
+  // Once every layer is drawn: the labels' groups.
+  auto writeLabels = [&] {
+    labels = labelling.place(view.width, view.height);
+    if (!labels.markup.empty()) document.writeMarkup((layered ? "" : "\r\n") + labels.markup);
+  };
+
   ConversionStats total;
   std::uint64_t before = 0;
   for (std::size_t k = 0, legend = 0; k < layerCount; ++k) {
@@ -1165,7 +1192,9 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
                                   layer.attributes.get(),
                                   asked.simplify,
                                   asked.simplify.topology ? &junctions : nullptr,
-                                  asked.merge ? &merged : nullptr};
+                                  asked.merge ? &merged : nullptr,
+                                  labelling.walk(k),
+                                  labelling.collected(k)};
     const Reprojection* moved = layerMaps[k].reprojection.get();
     if (moved) moved->resetUnplaced();
     drawLayer(in, layer, settings, sink, told[k], report, notes);
@@ -1188,6 +1217,8 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
         document.writeMarkup("\r\n");
         document.writeMarkup(legendMarkup(layer.legend, *box, false, backed));
       }
+      writeLabels();
+      labels.countInto(0, report.counts);
       document.finish();
     }
     if (layer.attributes) {
@@ -1207,7 +1238,14 @@ void convertShapefile(const ConversionInputs& inputs, const ConversionRequest& r
     total += counts;
     if (layerStats) layerStats->push_back(counts);
   }
-  if (layered) document.finish();
+  if (layered) {
+    writeLabels();
+    for (std::size_t k = 0; k < layerCount; ++k) {
+      labels.countInto(k, total);
+      if (layerStats) labels.countInto(k, (*layerStats)[layerStats->size() - layerCount + k]);
+    }
+    document.finish();
+  }
   total.outputBytes = sink.bytesPassedOn();
   if (stats) *stats += total;
 }

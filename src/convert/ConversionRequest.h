@@ -10,6 +10,7 @@
 #include "geometry/MapRequest.h"
 #include "geometry/SimplifyOptions.h"
 #include "geometry/ViewSettings.h"
+#include "label/LabelOptions.h"
 #include "shapefile/ShapefilePaths.h"
 #include "svg/AttributeMarkup.h"
 #include "svg/GzipBlockWriter.h"
@@ -67,12 +68,14 @@ struct LayerRequest {
   bool merge = false;
   // -tolerance, -simplify and -topology: how the layer's paths are simplified.
   SimplifyOptions simplify;
+  // -labelfield and the options of its labels.
+  LabelOptions labels;
 
   // What begins every line told of the layer: "layer 'NAME': ", or nothing
   // for the one unnamed layer.
   std::string context() const { return name.empty() ? std::string() : "layer '" + name + "': "; }
   bool readsTable() const {
-    return attributes.wanted() || theme.needsTable() || !where.empty() || !joinPath.empty();
+    return attributes.wanted() || theme.needsTable() || !where.empty() || !joinPath.empty() || labels.wanted();
   }
 };
 

@@ -22,6 +22,12 @@ struct ConversionStats {
   std::uint64_t joinMatched = 0;
   std::uint64_t joinUnmatched = 0;
   std::uint64_t joinUnused = 0;
+  // Of -labelfield: labels placed, and those left out for want of text, of
+  // room in their shape, or of room among the others.
+  std::uint64_t labelsPlaced = 0;
+  std::uint64_t labelsNoText = 0;
+  std::uint64_t labelsTooSmall = 0;
+  std::uint64_t labelsCollided = 0;
 
   void count(RenderOutcome outcome) {
     ++recordsRead;
@@ -60,6 +66,10 @@ struct ConversionStats {
     joinMatched += other.joinMatched;
     joinUnmatched += other.joinUnmatched;
     joinUnused += other.joinUnused;
+    labelsPlaced += other.labelsPlaced;
+    labelsNoText += other.labelsNoText;
+    labelsTooSmall += other.labelsTooSmall;
+    labelsCollided += other.labelsCollided;
     return *this;
   }
   friend bool operator==(const ConversionStats&, const ConversionStats&) = default;

@@ -63,6 +63,7 @@ RecordRenderer::RecordRenderer(const ViewTransform& view, const MapSettings& map
 RenderOutcome RecordRenderer::render(const ShapeRecord& record, BlockWriter& writer,
                                      const ElementTheme* theme) {
   const RecordGeometry geometry = placer_.place(record, theme == nullptr || !theme->skipCircle);
+  if (keepsPlaced_) placed_ = geometry;
   if (geometry.shape == RecordGeometry::Shape::Circle && plainCircles_ && theme == nullptr) {
     // Most of a point file: what writeElement writes, without its calls.
     // The coordinates go one by one, as they were stored: a load of both

@@ -45,6 +45,11 @@ class RecordRenderer {
   RenderOutcome render(const ShapeRecord& record, BlockWriter& writer,
                        const ElementTheme* theme = nullptr);
 
+  // Keeps each record's placed geometry for placed(), valid until the next
+  // record: what its label is placed on.
+  void keepPlaced() { keepsPlaced_ = true; }
+  const RecordGeometry& placed() const { return placed_; }
+
   // The notes of the attribute markup so far, which start again from none:
   // a renderer that draws batches of records hands over each batch's notes.
   // How the paths from now on are simplified: see PathDataBuilder.
@@ -83,6 +88,8 @@ class RecordRenderer {
   bool plainCircles_ = false;
   MergedPaths* merged_ = nullptr;
   MemoryBlockWriter mergedData_;  // one record's data, on its way to merged_
+  bool keepsPlaced_ = false;
+  RecordGeometry placed_;
 };
 
 }  // namespace quillmap

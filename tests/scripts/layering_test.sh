@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The folders of src/ point one way: app -> convert -> svg -> theme and
-# geometry -> shapefile, algo -> platform, with coords, text and diag below
-# them all. An include of a folder not listed as below the including one
+# The folders of src/ point one way: app -> convert -> svg -> theme, label
+# and geometry -> shapefile, algo -> platform, with coords, text and diag
+# below them all. An include of a folder not listed as below the including one
 # fails here. Also run on a copy of the sources with one upward include
 # added, so that the check itself is seen to fail.
 set -u
@@ -18,9 +18,10 @@ declare -A allowed=(
   [shapefile]="text diag platform coords"
   [theme]="text diag platform algo coords shapefile"
   [filter]="text diag platform algo coords shapefile"
-  [svg]="text diag platform algo coords geometry shapefile theme"
-  [convert]="text diag platform algo coords geometry shapefile theme svg filter"
-  [app]="text diag platform algo coords geometry shapefile theme svg convert filter"
+  [label]="text diag platform algo coords geometry"
+  [svg]="text diag platform algo coords geometry shapefile theme label"
+  [convert]="text diag platform algo coords geometry shapefile theme label svg filter"
+  [app]="text diag platform algo coords geometry shapefile theme label svg convert filter"
 )
 
 # check ROOT: prints every include against the direction; fails on any.
@@ -51,7 +52,7 @@ check "$src" || failed=1
 # markup reached for from theme.
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
-for upward in "svg/BlockWriter.h convert/ShapeStyle.h" "theme/Legend.h svg/Stylesheet.h"; do
+for upward in "svg/BlockWriter.h convert/ShapeStyle.h" "theme/Legend.h svg/Stylesheet.h" "label/LabelPlacement.h svg/LabelMarkup.h"; do
   read -r file target <<<"$upward"
   rm -rf "${copy:?}"/*
   cp -r "$src"/. "$copy"

@@ -7,7 +7,8 @@
 #   quillmap -shp=examples/world/world -svg=world.svg && rsvg-convert -b white world.svg -o docs/world.png
 #   bash docs/make_pictures.sh build/quillmap
 # docs/world-equalearth.png and docs/world-globe.png are the README's
-# framed world maps, from the commands make_pictures.sh runs.
+# framed world maps, docs/world-labels.png and docs/nc-labels.png its
+# labelled maps, from the commands make_pictures.sh runs.
 . "$(dirname "$0")/common.sh"
 root="$(cd "$here/../.." && pwd)"
 needs rsvg-convert
@@ -19,7 +20,17 @@ frame=(-fillcolor=#dfe8cf -strokewidth=0.5 -precision=1 -sphere=1 -graticule=15)
   { echo "FAIL the Equal Earth conversion"; exit 1; }
 "$quillmap" -shp="$world" -svg="$out/world-globe.svg" -proj=orthographic:lon0=10,lat0=40 -width=500 "${frame[@]}" \
   >/dev/null 2>&1 || { echo "FAIL the globe's conversion"; exit 1; }
-for picture in world world-cities world-equalearth world-globe; do
+"$quillmap" -svg="$out/world-labels.svg" -width=1000 -proj=equalearth -layer=countries -shp="$root/examples/world/world" \
+  -fillcolor=#eeeeee -strokecolor=#999999 -strokewidth=0.5 -labelfield=name_long -labelsize=10 -layer=cities \
+  -shp="$root/examples/cities/cities" -radius=2 -fillcolor=#222222 -labelfield=name -labelsize=8 >/dev/null 2>&1 ||
+  { echo "FAIL the labelled world's conversion"; exit 1; }
+"$quillmap" -shp="$root/tests/data/real/sf_nc/sf_nc" -svg="$out/nc-labels.svg" -width=800 -fillcolor=#f4f1e8 \
+  -strokecolor=#888888 -strokewidth=0.5 -labelfield=NAME -labelsize=8 >/dev/null 2>&1 ||
+  { echo "FAIL the labelled counties' conversion"; exit 1; }
+pictures=(world world-cities world-equalearth world-globe)
+# The labels' pictures hold text: librsvg draws it with DejaVu Sans.
+[ -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] && pictures+=(world-labels nc-labels)
+for picture in world world-cities world-equalearth world-globe world-labels nc-labels; do
   grep -q "(docs/$picture.png)" "$root/README.md" || fail "the README does not show docs/$picture.png"
 done
 "$quillmap" -shp="$root/examples/world/world" -svg="$out/world.svg" >/dev/null 2>&1 ||
@@ -27,7 +38,7 @@ done
 # The first -svg= counts: the recipe's map is written here, not beside it.
 "$quillmap" -svg="$out/world-cities.svg" @"$root/examples/world-cities.txt" >/dev/null 2>&1 ||
   { echo "FAIL the recipe's conversion"; exit 1; }
-for picture in world world-cities world-equalearth world-globe; do
+for picture in "${pictures[@]}"; do
   rsvg-convert -b white "$out/$picture.svg" -o "$out/$picture.png" || { echo "FAIL librsvg"; exit 1; }
   "$python" - "$out/$picture.png" "$root/docs/$picture.png" <<'PY' || failed=1
 import sys

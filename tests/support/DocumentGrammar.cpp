@@ -141,15 +141,38 @@ std::string documentProblem(const std::string& doc) {
   }
   if (!expect(doc, pos, "</CoordinSpec>\r\n<g style='")) return "no group";
   if (!until(doc, pos, "'>\r\n")) return "a broken group start tag";
+  // With labels, their group follows the map's: "</g>\r\n<g class='labels' ...".
+  std::size_t bodyEnd = 0;
+  std::size_t labelsAt = std::string::npos;
   const std::string close = "</g></svg>";
-  if (doc.size() < pos + close.size() || doc.compare(doc.size() - close.size(), close.size(), close)) {
+  const std::string labelled = "</g>\r\n</svg>";
+  if (doc.size() >= pos + close.size() && doc.compare(doc.size() - close.size(), close.size(), close) == 0) {
+    bodyEnd = doc.size() - close.size();
+  } else if (doc.size() >= pos + labelled.size() &&
+             doc.compare(doc.size() - labelled.size(), labelled.size(), labelled) == 0 &&
+             (labelsAt = doc.rfind("</g>\r\n<g class='labels' id='labels' ")) != std::string::npos && labelsAt >= pos) {
+    bodyEnd = labelsAt;
+  } else {
     return "not closed";
   }
-  const std::size_t bodyEnd = doc.size() - close.size();
   while (pos < bodyEnd) {
     if (std::string problem = elementProblem(doc, pos, false); !problem.empty()) return problem;
   }
-  return pos == bodyEnd ? "" : "an element runs into the closing tags";
+  if (pos != bodyEnd) return "an element runs into the closing tags";
+  if (labelsAt == std::string::npos) return "";
+  pos += 6;  // "</g>\r\n"
+  if (!until(doc, pos, "'>\r\n")) return "a broken labels group";
+  while (!expect(doc, pos, "</g>\r\n")) {
+    if (!expect(doc, pos, "<text x='")) return "an unknown element among the labels at byte " + std::to_string(pos);
+    std::optional<std::string> x = until(doc, pos, "' y='");
+    std::optional<std::string> rest = until(doc, pos, "'>");
+    if (!x || !rest || x->find_first_not_of("-0123456789.") != std::string::npos) return "a broken label";
+    const std::size_t transform = rest->find("' transform='rotate(");
+    if (rest->substr(0, transform).find_first_not_of("-0123456789.") != std::string::npos) return "a broken label";
+    std::optional<std::string> text = until(doc, pos, "</text>\r\n");
+    if (!text || text->find('<') != std::string::npos) return "a broken label text";
+  }
+  return pos + 6 == doc.size() ? "" : "the labels run into the closing tags";
 }
 
 }  // namespace quillmap::testing
