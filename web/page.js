@@ -105,20 +105,21 @@
     return { name: file.name, bytes: bytes, size: bytes.length, key: null };
   }
 
-  function failed(text) {
-    return Promise.resolve({ status: 1, document: new Uint8Array(0), output: "", messages: text });
+  function failed(text, command) {
+    return Promise.resolve({ status: 1, document: new Uint8Array(0), output: "", messages: text,
+                             command: command });
   }
 
   // files: File objects or {name, bytes}; args: the command line's words.
   // A promise of {status, document, messages, output, command}.
   function convert(files, args) {
     var entries = Array.from(files || []).map(entryOf);
+    var command = commandFor(entries, Array.from(args || []));
     var total = entries.reduce(function (sum, e) { return sum + e.size; }, 0);
     if (total > LIMIT) {
       return failed("quillmap: the files come to " + (total / 1048576).toFixed(0) +
-                    " MB, more than the 1024 MB the page can read; convert them with the program\n");
+                    " MB, more than the 1024 MB the page can read; convert them with the program\n", command);
     }
-    var command = commandFor(entries, Array.from(args || []));
     var output = valueOf(command, "svg");
     return new Promise(function (resolve, reject) {
       var job = { id: nextId++, reject: reject };
