@@ -3,7 +3,9 @@
 // from_chars. Given to every source of the browser build with -include; the
 // results are those of the native library: the fixed and %g forms are
 // printf's, whose conversion is exact, and the shortest form is the fewest
-// digits that read back as the same double.
+// digits that read back as the same double. The functions in webcharconv
+// are compiled everywhere, so that the native tests hold them to the native
+// library.
 #pragma once
 
 #include <charconv>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <system_error>
 #include <type_traits>
 
@@ -25,7 +28,6 @@ constexpr To bit_cast(const From& from) noexcept {
 }  // namespace std
 #endif
 
-#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
 namespace quillmap::webcharconv {
 
 inline std::to_chars_result copied(char* first, char* last, const char* text, int length) {
@@ -67,7 +69,11 @@ inline std::to_chars_result shortest(char* first, char* last, double value) {
   char fixed[400];
   int n = 0;
   if (negative) fixed[n++] = '-';
-  if (exponent >= 0) {
+  if (exponent >= 0 && count <= exponent + 1) {
+    // A whole number is written with its exact digits, not the shortest
+    // digits padded with zeros: as long, and what the native library writes.
+    n = std::snprintf(fixed, sizeof fixed, "%.0f", value);
+  } else if (exponent >= 0) {
     for (int i = 0; i <= exponent || i < count; ++i) {
       if (i == exponent + 1) fixed[n++] = '.';
       fixed[n++] = i < count ? digits[i] : '0';
@@ -82,39 +88,29 @@ inline std::to_chars_result shortest(char* first, char* last, double value) {
   return copied(first, last, scientific, length);
 }
 
-}  // namespace quillmap::webcharconv
-
-namespace std {
-
-inline to_chars_result to_chars(char* first, char* last, double value) {
-  return quillmap::webcharconv::shortest(first, last, value);
-}
-
-inline to_chars_result to_chars(char* first, char* last, double value, chars_format format,
-                                int precision) {
+inline std::to_chars_result withPrecision(char* first, char* last, double value, std::chars_format format,
+                                          int precision) {
   switch (format) {
-    case chars_format::fixed: return quillmap::webcharconv::printed(first, last, "%.*f", precision, value);
-    case chars_format::scientific: return quillmap::webcharconv::printed(first, last, "%.*e", precision, value);
-    case chars_format::hex: return quillmap::webcharconv::printed(first, last, "%.*a", precision, value);
-    default: return quillmap::webcharconv::printed(first, last, "%.*g", precision, value);
+    case std::chars_format::fixed: return printed(first, last, "%.*f", precision, value);
+    case std::chars_format::scientific: return printed(first, last, "%.*e", precision, value);
+    case std::chars_format::hex: return printed(first, last, "%.*a", precision, value);
+    default: return printed(first, last, "%.*g", precision, value);
   }
 }
 
 // As the native from_chars of the general format: no leading space or "+",
 // no hexadecimal, and the value untouched when it is out of range.
-inline from_chars_result from_chars(const char* first, const char* last, double& value,
-                                    chars_format = chars_format::general) {
+inline std::from_chars_result fromChars(const char* first, const char* last, double& value) {
+  using std::errc;
   const char* p = first;
   if (p != last && *p == '-') ++p;
   if (p == last || !(std::isdigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == 'i' ||
                      *p == 'I' || *p == 'n' || *p == 'N')) {
     return {first, errc::invalid_argument};
   }
-  char text[512];
-  std::size_t length = static_cast<std::size_t>(last - first);
-  if (length >= sizeof text) length = sizeof text - 1;
-  std::memcpy(text, first, length);
-  text[length] = '\0';
+  // strtod reads up to a NUL.
+  std::string held(first, last);
+  char* text = held.data();
   // "0x1" reads as 0 followed by "x1".
   if (p[0] == '0' && p + 1 != last && (p[1] == 'x' || p[1] == 'X')) text[p + 1 - first] = '\0';
   char* end = nullptr;
@@ -125,6 +121,25 @@ inline from_chars_result from_chars(const char* first, const char* last, double&
   if (errno == ERANGE && (std::isinf(read) || read == 0)) return {ptr, errc::result_out_of_range};
   value = read;
   return {ptr, errc()};
+}
+
+}  // namespace quillmap::webcharconv
+
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+namespace std {
+
+inline to_chars_result to_chars(char* first, char* last, double value) {
+  return quillmap::webcharconv::shortest(first, last, value);
+}
+
+inline to_chars_result to_chars(char* first, char* last, double value, chars_format format,
+                                int precision) {
+  return quillmap::webcharconv::withPrecision(first, last, value, format, precision);
+}
+
+inline from_chars_result from_chars(const char* first, const char* last, double& value,
+                                    chars_format = chars_format::general) {
+  return quillmap::webcharconv::fromChars(first, last, value);
 }
 
 }  // namespace std

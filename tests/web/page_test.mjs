@@ -2,7 +2,8 @@
 // document bytes, standard error, standard output and status for every real
 // fixture under three option sets, through quillmap.convert and through the
 // form (its file input, its fields, its download), layers, a zip archive, a
-// damaged file's failure text, cancelling; and the README's screenshot.
+// gzipped document, a damaged file's failure text, cancelling; and the
+// README's screenshot.
 //   node tests/web/page_test.mjs BUILD-WEB-DIR NATIVE-PROGRAM [SCREENSHOT.png]
 import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -153,6 +154,14 @@ try {
     const files = [{ name: "sf_nc.zip", bytes: fs.readFileSync(zipPath) }];
     const result = await convertInPage(page, files, ["-fillby=BIR74", "-legend=1"]);
     compare("a zip archive", result, runNative(files, result.command));
+  }
+
+  // A gzipped document, asked for on several threads: the page's zlib and
+  // its single thread give the program's bytes.
+  {
+    const files = fixtureFiles("sf_nc");
+    const result = await convertInPage(page, files, ["-svg=sf_nc.svgz", "-threads=7", "-fillby=NAME"]);
+    compare("a gzipped document on seven threads", result, runNative(files, result.command));
   }
 
   // Cancelling: the promise is rejected, and the next conversion is whole.
