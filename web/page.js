@@ -295,6 +295,13 @@
     });
     showFiles();
     setState("idle");
+    // The form offers only the options this program has (its usage text
+    // names each as "-name=").
+    convert([], ["-help"]).then(function (usage) {
+      document.querySelectorAll("[data-option]").forEach(function (input) {
+        if (usage.output.indexOf("-" + input.dataset.option + "=") < 0) input.closest("label").hidden = true;
+      });
+    });
   }
 
   if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", setUp);

@@ -38,10 +38,14 @@ inline std::to_chars_result copied(char* first, char* last, const char* text, in
 
 inline std::to_chars_result printed(char* first, char* last, const char* format, int precision,
                                     double value) {
-  // The longest fixed form of a double, with room for any precision asked here.
+  // Room for the fixed form of any double with a few decimals; more, only
+  // when asked for.
   char text[400];
   const int length = std::snprintf(text, sizeof text, format, precision, value);
-  return copied(first, last, text, length);
+  if (length < 0 || static_cast<std::size_t>(length) < sizeof text) return copied(first, last, text, length);
+  std::string longer(static_cast<std::size_t>(length) + 1, '\0');
+  std::snprintf(longer.data(), longer.size(), format, precision, value);
+  return copied(first, last, longer.data(), length);
 }
 
 // The shortest text that reads back as `value`: of its digits, fixed
