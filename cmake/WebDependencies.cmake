@@ -37,9 +37,14 @@ add_library(quillmap_zlib STATIC ${quillmap_zlib_files})
 target_include_directories(quillmap_zlib SYSTEM PUBLIC ${QUILLMAP_ZLIB_SOURCE})
 target_compile_options(quillmap_zlib PRIVATE -w)
 add_library(ZLIB::ZLIB ALIAS quillmap_zlib)
+# What find_package(ZLIB) then finds, without searching: it keeps the
+# target above.
+set(ZLIB_INCLUDE_DIR ${QUILLMAP_ZLIB_SOURCE} CACHE PATH "" FORCE)
+set(ZLIB_LIBRARY quillmap_zlib CACHE STRING "" FORCE)
 
 # One thread: sharing memory between workers needs a page served with
-# cross-origin isolation, and the page is to open from a file.
+# cross-origin isolation, and the page is to open from a file. With the
+# target there, find_package(Threads) adds no -pthread.
 add_library(Threads::Threads INTERFACE IMPORTED)
 
 # The program reports failures by exceptions; WebAssembly's own are much
