@@ -3,7 +3,8 @@
 // the page in headless Chromium (quillmap.convert over File objects), in
 // turn, RUNS rounds in one run. Prints the medians and their ratio; the
 // page's first run, which also copies the files into the engine's memory,
-// is given apart.
+// is given apart, and so is the program's start (a run that prints the
+// usage text), which the last ratio leaves out of the program's time.
 //
 //   node bench/web_costs.mjs BUILD-WEB-DIR QUILLMAP RUNS STEM [STEM...]
 //
@@ -37,7 +38,15 @@ const browser = await puppeteer.launch({
 try {
   const page = await browser.newPage();
   await page.goto("file://" + path.resolve(webBuild, "web/index.html"));
-  console.log("input                 native ms   page ms   ratio   page first run ms");
+  const startMs = [];
+  for (let round = 0; round < Math.max(runs, 5); ++round) {
+    const start = process.hrtime.bigint();
+    spawnSync(path.resolve(native), ["-help"]);
+    startMs.push(Number(process.hrtime.bigint() - start) / 1e6);
+  }
+  const started = median(startMs);
+  console.log(`the program's start: ${started.toFixed(1)} ms`);
+  console.log("input                 native ms   page ms   ratio   page first run ms   ratio less the start");
   for (const stem of stems) {
     const dir = path.dirname(path.resolve(stem));
     const base = path.basename(stem);
@@ -79,7 +88,7 @@ try {
     }
     const n = median(nativeMs);
     const p = median(pageMs);
-    console.log(`${base.padEnd(20)} ${n.toFixed(1).padStart(10)} ${p.toFixed(1).padStart(9)} ${(p / n).toFixed(2).padStart(7)} ${first.toFixed(1).padStart(19)}`);
+    console.log(`${base.padEnd(20)} ${n.toFixed(1).padStart(10)} ${p.toFixed(1).padStart(9)} ${(p / n).toFixed(2).padStart(7)} ${first.toFixed(1).padStart(19)} ${(p / Math.max(n - started, 0.01)).toFixed(2).padStart(22)}`);
   }
 } finally {
   await browser.close();
