@@ -147,7 +147,7 @@
     jobs.forEach(function (job) { job.reject(new Error("cancelled")); });
   }
 
-  window.quillmap = { convert: convert, cancel: cancel, commandFor: commandFor, limit: LIMIT };
+  window.quillmap = { convert: convert, cancel: cancel };
 
   // ---- The form ----
 

@@ -25,6 +25,8 @@ const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "quillmap-web-"));
 
 let failures = 0;
 let checks = 0;
+// How the fixtures' conversions ended, by option set: a document or a failure.
+const outcomes = {};
 function fail(what, detail) {
   failures++;
   console.log(`FAIL ${what}${detail ? "\n  " + detail : ""}`);
@@ -130,6 +132,8 @@ try {
     for (const [set, args] of Object.entries(sets)) {
       const result = await convertInPage(page, files, args);
       compare(`${name} (${set})`, result, runNative(files, result.command));
+      outcomes[set] ??= { documents: 0, failures: 0 };
+      outcomes[set][result.status === 0 ? "documents" : "failures"]++;
     }
   }
 
@@ -255,6 +259,9 @@ try {
 } finally {
   await browser.close();
   fs.rmSync(scratch, { recursive: true, force: true });
+}
+for (const [set, o] of Object.entries(outcomes)) {
+  console.log(`${set}: ${o.documents} documents, ${o.failures} failures, each as the program's`);
 }
 console.log(`${checks - failures} of ${checks} checks passed`);
 process.exit(failures ? 1 : 0);
