@@ -307,11 +307,24 @@ namespace {
 
 iconv_t converter(void* state) { return static_cast<iconv_t>(state); }
 
+// musl's iconv knows 949 and 950 by their numbers, and 932 and 936 only by
+// the names of the encodings they extend.
+const char* converterName(std::uint32_t codePage) {
+  switch (codePage) {
+    case 932: return "SHIFT_JIS";
+    case 936: return "GBK";
+    case 949: return "CP949";
+    case 950: return "CP950";
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
 CodePageConverter::CodePageConverter(std::uint32_t codePage) : codePage_(codePage) {
-  std::string name = "CP" + std::to_string(codePage_);
-  iconv_t cd = ::iconv_open("UTF-8", name.c_str());
+  const char* name = converterName(codePage_);
+  if (name == nullptr) return;
+  iconv_t cd = ::iconv_open("UTF-8", name);
   if (cd == reinterpret_cast<iconv_t>(-1)) return;
   state_ = cd;
   open_ = true;
@@ -338,7 +351,9 @@ void CodePageConverter::appendUtf8(std::string& out, const std::uint8_t* bytes,
     out.append(buffer, static_cast<std::size_t>(to - buffer));
     if (result != static_cast<std::size_t>(-1)) break;
     if (errno == E2BIG) continue;
-    text::appendCodePoint(out, text::kReplacement);
+    // Code page 936 is GBK with the euro sign at 0x80, which GBK lacks.
+    const bool euro = codePage_ == 936 && static_cast<unsigned char>(*in) == 0x80;
+    text::appendCodePoint(out, euro ? 0x20AC : text::kReplacement);
     ++in;
     --inLeft;
     ::iconv(converter(state_), nullptr, nullptr, nullptr, nullptr);

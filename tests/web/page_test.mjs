@@ -168,6 +168,46 @@ try {
     compare("a gzipped document on seven threads", result, runNative(files, result.command));
   }
 
+  // Tables in the double-byte code pages, decoded by the system's converter
+  // (glibc's iconv natively, musl's in the page): text of the code page, its
+  // extensions beyond the standard it extends, a byte pair it lacks and a
+  // lead byte cut off at the field's end.
+  const doubleByte = {
+    936: { texts: [[0xd6, 0xd0, 0xb9, 0xfa, 0x20, 0xb1, 0xb1, 0xbe, 0xa9], [0x41, 0x80, 0x20, 0x42, 0xff, 0xfe], [0x43, 0x44, 0xd6]], shows: "中国 北京" },
+    // Of 932 and 950, only what the standards they extend hold: musl lacks
+    // Microsoft's extensions of Shift JIS (NEC's row 13, IBM's kanji, the
+    // wave dash as a full-width tilde) and 950's single byte 0x80.
+    932: { texts: [[0x93, 0xfa, 0x96, 0x7b, 0x20, 0x5c, 0x7e], [0x82, 0xa0, 0x83, 0x41, 0x85, 0x40], [0x41, 0x93]], shows: "日本" },
+    949: { texts: [[0xc7, 0xd1, 0xb1, 0xb9], [0x81, 0x41, 0xc9, 0xa1, 0xff, 0x41], [0x41, 0xc7]], shows: "한국" },
+    950: { texts: [[0xa4, 0xa4, 0xb5, 0xd8], [0xf9, 0xd6, 0xa3, 0xe1, 0xff, 0x41], [0x41, 0xa4]], shows: "中華" },
+  };
+  for (const [codePage, { texts, shows }] of Object.entries(doubleByte)) {
+    const files = fixtureFiles("sf_nc").map((f) => ({ name: f.name, bytes: Buffer.from(f.bytes) }));
+    const dbf = files.find((f) => f.name === "sf_nc.dbf").bytes;
+    const headerLength = dbf.readUInt16LE(8);
+    const recordLength = dbf.readUInt16LE(10);
+    let offset = 1;
+    let width = 0;
+    for (let at = 32; dbf[at] !== 0x0d; at += 32) {
+      const name = dbf.subarray(at, at + 11).toString("latin1").replace(/\0.*$/, "");
+      if (name === "NAME") {
+        width = dbf[at + 16];
+        break;
+      }
+      offset += dbf[at + 16];
+    }
+    texts.forEach((bytes, record) => {
+      const at = headerLength + record * recordLength + offset;
+      dbf.fill(0x20, at, at + width);
+      Buffer.from(bytes).copy(dbf, record === texts.length - 1 ? at + width - bytes.length : at);
+    });
+    files.push({ name: "sf_nc.cpg", bytes: Buffer.from(codePage) });
+    const result = await convertInPage(page, files, ["-titlefield=NAME", "-datafields=NAME"]);
+    compare(`a table in code page ${codePage}`, result, runNative(files, result.command));
+    checks++;
+    if (!result.document.includes(Buffer.from(shows))) fail(`a table in code page ${codePage}`, `no ${shows} in the document`);
+  }
+
   // Cancelling: the promise is rejected, and the next conversion is whole.
   {
     const files = fixtureFiles("sf_nc");
