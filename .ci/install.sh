@@ -5,6 +5,9 @@
 #                           with a decimal comma
 #   .ci/install.sh ci       and the sanitizer build, the benchmarks, libFuzzer
 #   .ci/install.sh windows  the cross build, its zlib and wine (32-bit)
+#   .ci/install.sh web      the browser build (Debian's emscripten, zlib's sources
+#                           from binutils-source) and its tests (Chromium, and
+#                           puppeteer-core from npm into tests/web)
 # Anything missing is installed with apt-get, as root or through sudo.
 set -euo pipefail
 
@@ -74,14 +77,30 @@ windows() {
   [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 }
 
-[ $# -gt 0 ] || { echo "usage: .ci/install.sh build|test|ci|windows..." >&2; exit 2; }
+web() {
+  build
+  have emcc || need+=(emscripten)
+  # Debian's emscripten runs its acorn from Debian's node modules.
+  [ -f /usr/share/nodejs/acorn/package.json ] || need+=(node-acorn)
+  compgen -G '/usr/src/binutils/binutils-*.tar.xz' >/dev/null || need+=(binutils-source)
+  have node || need+=(nodejs)
+  have npm || need+=(npm)
+  [ -x /usr/bin/chromium ] || need+=(chromium)
+  # The zip archive of the page's tests.
+  have python3 || need+=(python3)
+  npm_ci=yes
+}
+
+npm_ci=no
+[ $# -gt 0 ] || { echo "usage: .ci/install.sh build|test|ci|windows|web..." >&2; exit 2; }
 for job in "$@"; do
   case "$job" in
     build) build ;;
     test) tests ;;
     ci) ci ;;
     windows) windows ;;
-    *) echo "install.sh: no job '$job' (build, test, ci, windows)" >&2; exit 2 ;;
+    web) web ;;
+    *) echo "install.sh: no job '$job' (build, test, ci, windows, web)" >&2; exit 2 ;;
   esac
 done
 
@@ -103,4 +122,16 @@ if [ "$locale" = yes ] && ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
   grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null ||
     echo 'de_DE.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
   as_root /usr/sbin/locale-gen >/dev/null
+fi
+
+# The page's tests drive Chromium with puppeteer-core, at the version the
+# lock file names.
+if [ "$npm_ci" = yes ]; then
+  tests_web="$(cd "$(dirname "$0")/../tests/web" && pwd)"
+  # The lock file they were installed from is kept beside them.
+  if ! cmp -s "$tests_web/package-lock.json" "$tests_web/node_modules/.installed-lock.json" 2>/dev/null; then
+    echo "installing the page's test packages (npm ci in tests/web)"
+    (cd "$tests_web" && npm ci --no-audit --no-fund --loglevel=error &&
+      cp package-lock.json node_modules/.installed-lock.json)
+  fi
 fi

@@ -42,6 +42,7 @@
 #include <string_view>
 #include <vector>
 
+#include "WebNumberCheck.h"
 #include "app/ArgumentFiles.h"
 #include "app/CommandLine.h"
 #include "diag/Diagnostics.h"
@@ -282,6 +283,7 @@ bool unpack(Bytes archiveBytes, LayerInputs& inputs, std::optional<SpanIndexSour
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  checkWebNumbers(data, size);
   Diagnostics diagnostics(nullptr);
   ConversionRequest request;
   ConversionInputs inputs;

@@ -142,8 +142,8 @@ void FarthestPointTree::buildHull(std::size_t node) {
       const Node& n = nodes_[below];
       if (isEmpty(n.box)) continue;
       if (n.hullSize == kNoHull) return;
-      merged_.insert(merged_.end(), hull_.begin() + n.hullBegin,
-                     hull_.begin() + n.hullBegin + n.hullSize);
+      const auto begin = hull_.begin() + static_cast<std::ptrdiff_t>(n.hullBegin);
+      merged_.insert(merged_.end(), begin, begin + static_cast<std::ptrdiff_t>(n.hullSize));
     }
   }
   std::sort(merged_.begin(), merged_.end(), less);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The folders of src/ point one way: app -> convert -> svg -> theme, label
-# and geometry -> shapefile, algo -> platform, with coords, text and diag
-# below them all. An include of a folder not listed as below the including one
+# The folders of src/ point one way: app, and web (the browser's driver)
+# above it, -> convert -> svg -> theme, label and geometry -> shapefile, algo
+# -> platform, with coords, text and diag below them all. An include of a
+# folder not listed as below the including one
 # fails here. Also run on a copy of the sources with one upward include
 # added, so that the check itself is seen to fail.
 set -u
@@ -22,6 +23,7 @@ declare -A allowed=(
   [svg]="text diag platform algo coords geometry shapefile theme label"
   [convert]="text diag platform algo coords geometry shapefile theme label svg filter"
   [app]="text diag platform algo coords geometry shapefile theme label svg convert filter"
+  [web]="text diag platform algo coords geometry shapefile theme label svg convert filter app"
 )
 
 # check ROOT: prints every include against the direction; fails on any.
