@@ -37,7 +37,8 @@ const std::string& Reprojection::note() const {
 }
 
 ReprojectionWorker::ReprojectionWorker(const Reprojection& reprojection) : reprojection_(reprojection) {}
-ReprojectionWorker::~ReprojectionWorker() = default;
+// Never made without PROJ: no Reprojection can be had.
+ReprojectionWorker::~ReprojectionWorker() { (void)reprojection_, (void)unplaced_; }
 std::size_t ReprojectionWorker::transform(std::span<Point>) { return 0; }
 
 }  // namespace quillmap

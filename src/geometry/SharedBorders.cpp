@@ -150,7 +150,8 @@ std::vector<Point> BorderSearch::junctions(unsigned threads) const {
   // vertex with another part; 2: it has a junction.
   const std::size_t shards = std::min<std::size_t>(std::max(1u, threads), 255);
   std::vector<std::uint32_t> earlier(n, kNone);
-  std::vector<std::uint8_t> partState(parts, 0);
+  std::vector<std::atomic<std::uint8_t>> partState(parts);
+  for (std::atomic<std::uint8_t>& state : partState) state.store(0, std::memory_order_relaxed);
   std::vector<std::vector<Point>> shardFound(shards);
   // Each point's shard, and the points of each shard, counted range by
   // range: every thread then reads only its own points.
@@ -193,7 +194,7 @@ std::vector<Point> BorderSearch::junctions(unsigned threads) const {
         if (!several) continue;
         const std::uint8_t state = differ ? 3 : 1;
         for (std::uint32_t i = last; i != kNone; i = earlier[i]) {
-          std::atomic_ref<std::uint8_t>(partState[partOf_[i]]).fetch_or(state, std::memory_order_relaxed);
+          partState[partOf_[i]].fetch_or(state, std::memory_order_relaxed);
         }
         if (differ) shardFound[shard].push_back(points_[last]);
       }
@@ -201,7 +202,7 @@ std::vector<Point> BorderSearch::junctions(unsigned threads) const {
   });
   for (const std::vector<Point>& more : shardFound) found.insert(found.end(), more.begin(), more.end());
   for (std::uint32_t part = 0; part < parts; ++part) {
-    if (partState[part] != 1) continue;
+    if (partState[part].load(std::memory_order_relaxed) != 1) continue;
     const Point* first = points_.data() + starts_[part];
     const Point* end = points_.data() + partEnd(part);
     found.push_back(*std::min_element(first, end, lessPoint));
