@@ -147,6 +147,18 @@ try {
     compare("two shapefiles as layers", result, runNative(files, result.command));
   }
 
+  // The finishing options: labels, shared borders, a legend beside a titled
+  // map, a sort order and merged paths give the program's bytes too.
+  {
+    const files = fixtureFiles("sf_nc");
+    const result = await convertInPage(page, files, ["-width=600", "-fillby=BIR74", "-legend=right",
+      "-title=North Carolina", "-credit=Data: sf", "-labelfield=NAME", "-labelsize=8", "-topology=1",
+      "-simplify=visvalingam", "-sortby=AREA:desc"]);
+    compare("labels, shared borders and a titled legend", result, runNative(files, result.command));
+    const merged = await convertInPage(page, files, ["-fillby=BIR74", "-merge=1"]);
+    compare("merged paths", merged, runNative(files, merged.command));
+  }
+
   // A zip archive, its members deflated: the page inflates them as the program does.
   {
     const zipPath = path.join(scratch, "sf_nc.zip");
