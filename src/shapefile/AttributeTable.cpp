@@ -327,21 +327,35 @@ constexpr std::size_t kListedKeys = 3;
 
 // The first CSV row of each key of a column.
 struct KeyIndex {
-  KeyIndex(const CsvTable& csv, std::size_t column) : csv_(csv), column_(column) {
+  // The keys and their hashes are taken on the threads; the rows then go
+  // in in file order on one, so that the first row of a key wins.
+  KeyIndex(const CsvTable& csv, std::size_t column, unsigned threads) {
+    const std::size_t rows = csv.rowCount();
     std::size_t capacity = 16;
-    while (capacity < 2 * csv.rowCount()) capacity *= 2;
+    while (capacity < 2 * rows) capacity *= 2;
     slots_.assign(capacity, 0);
     mask_ = capacity - 1;
-    for (std::size_t r = 0; r < csv.rowCount(); ++r) {
-      const std::optional<std::string_view> key = csv.value(r, column);
-      if (!key) continue;
-      std::size_t at = std::hash<std::string_view>()(*key) & mask_;
-      for (;; at = (at + 1) & mask_) {
+    keys_.resize(rows);
+    std::vector<std::size_t> hashes(rows);
+    std::vector<char> has(rows);
+    platform::forEachRange(threads, rows, platform::kRowsPerThread, [&](std::size_t, std::size_t begin, std::size_t end) {
+      for (std::size_t r = begin; r < end; ++r) {
+        const std::optional<std::string_view> key = csv.value(r, column);
+        has[r] = key.has_value();
+        if (!key) continue;
+        keys_[r] = *key;
+        hashes[r] = std::hash<std::string_view>()(*key);
+      }
+    });
+    for (std::size_t r = 0; r < rows; ++r) {
+      if (!has[r]) continue;
+      const std::string_view key = keys_[r];
+      for (std::size_t at = hashes[r] & mask_;; at = (at + 1) & mask_) {
         if (slots_[at] == 0) {
           slots_[at] = static_cast<std::uint32_t>(r + 1);
           break;
         }
-        if (*csv.value(slots_[at] - 1, column) == *key) {
+        if (keys_[slots_[at] - 1] == key) {
           if (repeats++ < kListedKeys) firstRepeats.push_back(static_cast<std::uint32_t>(r));
           break;
         }
@@ -352,7 +366,7 @@ struct KeyIndex {
   std::uint32_t find(std::string_view key) const {
     for (std::size_t at = std::hash<std::string_view>()(key) & mask_;; at = (at + 1) & mask_) {
       if (slots_[at] == 0) return kNoJoinedRow;
-      if (*csv_.value(slots_[at] - 1, column_) == key) return slots_[at] - 1;
+      if (keys_[slots_[at] - 1] == key) return slots_[at] - 1;
     }
   }
 
@@ -360,9 +374,8 @@ struct KeyIndex {
   std::vector<std::uint32_t> firstRepeats;  // rows, in file order
 
  private:
-  const CsvTable& csv_;
-  std::size_t column_;
-  std::vector<std::uint32_t> slots_;  // a row + 1, or 0 for none
+  std::vector<std::string_view> keys_;  // per CSV row; those without a key never reach a slot
+  std::vector<std::uint32_t> slots_;    // a row + 1, or 0 for none
   std::size_t mask_ = 0;
 };
 
@@ -420,7 +433,7 @@ JoinCounts AttributeTable::join(const CsvTable& csv, std::string_view keyField, 
   }
   // The first row of each key, in a flat table open to linear probing: a
   // node a key costs more than the join's whole pass on large files.
-  const KeyIndex index(csv, *column);
+  const KeyIndex index(csv, *column, threads);
   const std::uint64_t repeats = index.repeats;
   std::vector<std::string> repeated;
   for (std::uint32_t r : index.firstRepeats) repeated.emplace_back(*csv.value(r, *column));

@@ -42,8 +42,10 @@ class GzipBlockWriter::Deflater {
     if (!job.dictionary.empty()) {
       deflateSetDictionary(&stream_, job.dictionary.data(), static_cast<uInt>(job.dictionary.size()));
     }
-    // The bound, and room for the sync flush's empty block.
-    job.output.resize(deflateBound(&stream_, static_cast<uLong>(job.input.size())) + 16);
+    // The bound, and room for the sync flush's empty block; a reused
+    // buffer is not cleared again.
+    const std::size_t bound = deflateBound(&stream_, static_cast<uLong>(job.input.size())) + 16;
+    if (job.output.size() < bound) job.output.resize(bound);
     stream_.next_in = job.input.data();
     stream_.avail_in = static_cast<uInt>(job.input.size());
     stream_.next_out = job.output.data();
@@ -59,7 +61,7 @@ class GzipBlockWriter::Deflater {
       stream_.next_out = job.output.data() + used;
       stream_.avail_out = static_cast<uInt>(job.output.size() - used);
     }
-    job.output.resize(job.output.size() - stream_.avail_out);
+    job.outputSize = job.output.size() - stream_.avail_out;
   }
 
  private:
@@ -127,9 +129,17 @@ void GzipBlockWriter::writeRaw(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void GzipBlockWriter::submit(bool last) {
-  auto job = std::make_unique<Job>();
-  job->dictionary = window_;
+  std::unique_ptr<Job> job;
+  if (spare_.empty()) {
+    job = std::make_unique<Job>();
+  } else {
+    job = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  job->dictionary.assign(window_.begin(), window_.end());
   job->last = last;
+  job->done = false;
+  job->error = nullptr;
   // The next block's dictionary: the last 32 KiB of this one.
   const std::size_t keep = std::min(block_.size(), kWindowBytes);
   if (keep == kWindowBytes) {
@@ -140,10 +150,11 @@ void GzipBlockWriter::submit(bool last) {
       window_.erase(window_.begin(), window_.end() - static_cast<std::ptrdiff_t>(kWindowBytes));
     }
   }
+  // The block goes with the job; the job's old buffer holds the next one.
   job->input.swap(block_);
   block_.clear();
   block_.reserve(kBlockBytes);
-  if (inline_) {
+  if (workers_.empty()) {
     inline_->run(*job);
     job->done = true;
     {
@@ -168,6 +179,10 @@ void GzipBlockWriter::drain(bool all) {
       std::unique_lock<std::mutex> lock(mutex_);
       if (pending_.empty()) return;
       if (all || pending_.size() > maxPending_) {
+        // Rather than sleep until the head is done, deflate what no worker
+        // has taken yet: the writer's thread is otherwise idle.
+        while (!pending_.front()->done && help(lock)) {
+        }
         jobDone_.wait(lock, [this] { return pending_.front()->done; });
       } else if (!pending_.front()->done) {
         return;
@@ -179,8 +194,25 @@ void GzipBlockWriter::drain(bool all) {
     crc_ = static_cast<std::uint32_t>(
         crc32_combine(crc_, job->crc, static_cast<z_off_t>(job->input.size())));
     size_ += job->input.size();
-    out_.writeBytes(job->output.data(), job->output.size());
+    out_.writeBytes(job->output.data(), job->outputSize);
+    if (spare_.size() <= maxPending_) spare_.push_back(std::move(job));
   }
+}
+
+bool GzipBlockWriter::help(std::unique_lock<std::mutex>& lock) {
+  if (waiting_.empty()) return false;
+  Job* job = waiting_.front();
+  waiting_.pop_front();
+  lock.unlock();
+  try {
+    if (!inline_) inline_ = std::make_unique<Deflater>(level_);
+    inline_->run(*job);
+  } catch (...) {
+    job->error = std::current_exception();
+  }
+  lock.lock();
+  job->done = true;
+  return true;
 }
 
 void GzipBlockWriter::finish() {

@@ -46,7 +46,8 @@ class GzipBlockWriter final : public BlockWriter {
   struct Job {
     std::vector<std::uint8_t> input;
     std::vector<std::uint8_t> dictionary;
-    std::vector<std::uint8_t> output;
+    std::vector<std::uint8_t> output;  // kept at its size between blocks
+    std::size_t outputSize = 0;
     std::uint32_t crc = 0;
     bool last = false;
     bool done = false;
@@ -58,11 +59,13 @@ class GzipBlockWriter final : public BlockWriter {
   // Writes the finished jobs at the head; with `all`, waits for every job.
   void drain(bool all);
   void work();
-  void writeHead(Job& job);
+  // Deflates on the writer's thread a block no worker has started yet;
+  // false when there is none. Called with the lock held, returns with it.
+  bool help(std::unique_lock<std::mutex>& lock);
 
   BlockWriter& out_;
   int level_;
-  std::unique_ptr<Deflater> inline_;  // without workers
+  std::unique_ptr<Deflater> inline_;  // without workers, or when the writer helps them
   std::vector<std::uint8_t> block_;
   std::vector<std::uint8_t> window_;  // the last 32 KiB written
   std::uint32_t crc_ = 0;
@@ -74,6 +77,7 @@ class GzipBlockWriter final : public BlockWriter {
   std::condition_variable jobDone_;
   std::deque<std::unique_ptr<Job>> pending_;  // in stream order
   std::deque<Job*> waiting_;                  // not started yet
+  std::vector<std::unique_ptr<Job>> spare_;   // written, their buffers kept for reuse
   std::size_t maxPending_ = 1;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
