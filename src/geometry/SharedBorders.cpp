@@ -5,7 +5,9 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <utility>
 
+#include "algo/RadixSort.h"
 #include "geometry/Simplify.h"
 #include "platform/ParallelRanges.h"
 
@@ -110,7 +112,8 @@ void BorderSearch::append(const BorderSearch& other) {
   rings_.insert(rings_.end(), other.rings_.begin(), other.rings_.end());
 }
 
-std::vector<Point> BorderSearch::junctions(unsigned threads) const {
+std::vector<Point> BorderSearch::junctions(unsigned asked) const {
+  const unsigned threads = std::max(1u, asked);
   const std::size_t n = points_.size();
   if (n > kMostVertices) throw std::bad_alloc();
   std::vector<Point> found;
@@ -144,63 +147,86 @@ std::vector<Point> BorderSearch::junctions(unsigned threads) const {
            (same(a.before, b.after) && same(a.after, b.before));
   };
 
-  // The points go to shards by their hash, each shard a table of its own
-  // on a thread of its own; equal points, in one shard, are chained through
-  // `earlier` from the table's entry. 1 in a part's state: it shares a
-  // vertex with another part; 2: it has a junction.
-  const std::size_t shards = std::min<std::size_t>(std::max(1u, threads), 255);
-  std::vector<std::uint32_t> earlier(n, kNone);
+  // Equal points have equal hashes: sorted by the top half of its hash,
+  // each vertex lies beside its equals, and each run of equal hashes is
+  // then looked at on its own. An item is the half hash above the vertex's
+  // index; a run whose points are not all equal (two points of one half
+  // hash) is sorted by its points in a copy. 1 in a part's state: it
+  // shares a vertex with another part; 2: it has a junction.
+  platform::FilledVector<std::uint64_t> items(n);
+  platform::forEachRange(threads, n, algo::kSortedPerThread, [&](std::size_t, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) items[i] = (hashOf(points_[i]) & ~std::uint64_t{0xffffffff}) | i;
+  });
+  algo::parallelRadixSort(items, [](std::uint64_t item) { return item >> 32; }, threads, algo::kSortedPerThread);
   std::vector<std::atomic<std::uint8_t>> partState(parts);
   for (std::atomic<std::uint8_t>& state : partState) state.store(0, std::memory_order_relaxed);
-  std::vector<std::vector<Point>> shardFound(shards);
-  // Each point's shard, and the points of each shard, counted range by
-  // range: every thread then reads only its own points.
-  std::vector<std::uint8_t> shardOf(n);
-  std::vector<std::vector<std::size_t>> counted(shards);
-  platform::forEachRange(static_cast<unsigned>(shards), n, 1 << 16, [&](std::size_t range, std::size_t from, std::size_t to) {
-    std::vector<std::size_t>& count = counted[range];
-    count.assign(shards, 0);
-    for (std::size_t i = from; i < to; ++i) {
-      const auto shard = static_cast<std::uint8_t>((hashOf(points_[i]) >> 40) % shards);
-      shardOf[i] = shard;
-      ++count[shard];
+  const std::size_t ranges = platform::rangeCount(threads, n, algo::kSortedPerThread);
+  std::vector<std::vector<Point>> rangeFound(ranges);
+  auto indexOf = [](std::uint64_t item) { return static_cast<std::uint32_t>(item); };
+  auto keyOf = [](std::uint64_t item) { return item >> 32; };
+  // One group of equal points, given by their indices.
+  auto group = [&](const std::uint64_t* first, const std::uint64_t* last, std::vector<Point>& into) {
+    if (last - first < 2) return;
+    const std::uint32_t head = indexOf(*first);
+    const Sides reference = sidesOf(head);
+    bool several = false;
+    bool differ = false;
+    for (const std::uint64_t* it = first + 1; it != last; ++it) {
+      const std::uint32_t i = indexOf(*it);
+      several = several || partOf_[i] != partOf_[head];
+      differ = differ || !sameSides(reference, sidesOf(i));
+    }
+    if (!several) return;
+    const std::uint8_t state = differ ? 3 : 1;
+    for (const std::uint64_t* it = first; it != last; ++it) {
+      partState[partOf_[indexOf(*it)]].fetch_or(state, std::memory_order_relaxed);
+    }
+    if (differ) into.push_back(points_[head]);
+  };
+  auto bitsOf = [&](std::uint64_t item) {
+    const Point q = normal(points_[indexOf(item)]);
+    return std::pair{algo::orderedBits(q.x), algo::orderedBits(q.y)};
+  };
+  platform::forEachRange(threads, n, algo::kSortedPerThread, [&](std::size_t range, std::size_t from, std::size_t to) {
+    std::vector<Point>& into = rangeFound[range];
+    std::vector<std::uint64_t> mixed;
+    std::size_t i = from;
+    // A run that began in the range before is that range's.
+    while (i < to && i > 0 && keyOf(items[i - 1]) == keyOf(items[i])) ++i;
+    // The points beside a vertex are far from its equals: asked for well
+    // before they are read, their cache misses overlap.
+    constexpr std::size_t kAhead = 24;
+    std::size_t fetched = i;
+    while (i < to) {
+      for (const std::size_t ahead = std::min(n, i + kAhead); fetched < ahead; ++fetched) {
+        const std::uint32_t k = indexOf(items[fetched]);
+        __builtin_prefetch(&partOf_[k]);
+        __builtin_prefetch(&points_[k > 0 ? k - 1 : k]);
+        __builtin_prefetch(&points_[k + 1 < n ? k + 1 : k]);
+      }
+      std::size_t end = i + 1;
+      while (end < n && keyOf(items[end]) == keyOf(items[i])) ++end;
+      const Point head = points_[indexOf(items[i])];
+      bool equal = true;
+      for (std::size_t k = i + 1; k < end && equal; ++k) equal = points_[indexOf(items[k])] == head;
+      if (equal) {
+        group(&items[i], &items[0] + end, into);
+      } else {
+        mixed.assign(&items[i], &items[0] + end);
+        std::stable_sort(mixed.begin(), mixed.end(), [&](std::uint64_t a, std::uint64_t b) { return bitsOf(a) < bitsOf(b); });
+        std::size_t g = 0;
+        while (g < mixed.size()) {
+          std::size_t h = g + 1;
+          const Point p = points_[indexOf(mixed[g])];
+          while (h < mixed.size() && points_[indexOf(mixed[h])] == p) ++h;
+          group(mixed.data() + g, mixed.data() + h, into);
+          g = h;
+        }
+      }
+      i = end;
     }
   });
-  platform::forEachRange(static_cast<unsigned>(shards), shards, 1, [&](std::size_t, std::size_t from, std::size_t to) {
-    for (std::size_t shard = from; shard < to; ++shard) {
-      std::size_t count = 0;
-      for (const std::vector<std::size_t>& c : counted) count += c.empty() ? 0 : c[shard];
-      const std::size_t slots = slotsFor(count);
-      const std::size_t mask = slots - 1;
-      std::vector<std::uint32_t> table(slots, kNone);
-      for (std::size_t i = 0; i < n; ++i) {
-        if (shardOf[i] != shard) continue;
-        const Point p = points_[i];
-        std::size_t h = static_cast<std::size_t>(hashOf(p) & mask);
-        while (table[h] != kNone && !(points_[table[h]] == p)) h = (h + 1) & mask;
-        earlier[i] = table[h];
-        table[h] = static_cast<std::uint32_t>(i);
-      }
-      for (std::size_t h = 0; h < slots; ++h) {
-        const std::uint32_t last = table[h];
-        if (last == kNone || earlier[last] == kNone) continue;
-        const Sides reference = sidesOf(last);
-        bool several = false;
-        bool differ = false;
-        for (std::uint32_t i = earlier[last]; i != kNone; i = earlier[i]) {
-          several = several || partOf_[i] != partOf_[last];
-          differ = differ || !sameSides(reference, sidesOf(i));
-        }
-        if (!several) continue;
-        const std::uint8_t state = differ ? 3 : 1;
-        for (std::uint32_t i = last; i != kNone; i = earlier[i]) {
-          partState[partOf_[i]].fetch_or(state, std::memory_order_relaxed);
-        }
-        if (differ) shardFound[shard].push_back(points_[last]);
-      }
-    }
-  });
-  for (const std::vector<Point>& more : shardFound) found.insert(found.end(), more.begin(), more.end());
+  for (const std::vector<Point>& more : rangeFound) found.insert(found.end(), more.begin(), more.end());
   for (std::uint32_t part = 0; part < parts; ++part) {
     if (partState[part].load(std::memory_order_relaxed) != 1) continue;
     const Point* first = points_.data() + starts_[part];

@@ -43,8 +43,8 @@ class JunctionSet {
 // junctions. Each vertex costs kBytesPerVertex at most during the search.
 class BorderSearch {
  public:
-  // 16 for the point, 4 for its part, 4 for its chain of equals, 1 for
-  // its shard, at most 32/3 for the tables of hashes, and the parts' starts.
+  // 16 for the point, 4 for its part, 16 for the item it is sorted by and
+  // its copy in the sort, and the parts' starts.
   static constexpr std::size_t kBytesPerVertex = 36;
   // The most vertices one layer's search takes.
   static constexpr std::size_t kMostVertices = 0xfffffff0u;

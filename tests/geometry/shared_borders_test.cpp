@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <random>
 #include <string>
 #include <vector>
@@ -98,6 +100,90 @@ TEST(SharedBorders, JunctionsOfHandMadeLayers) {
         EXPECT_EQ(set.contains(p), std::find(expected.begin(), expected.end(), p) != expected.end());
       }
     }
+  }
+}
+
+// The junctions by their rule, the plain way: each distinct point with the
+// parts and neighbours of every vertex there.
+std::vector<Point> referenceJunctions(const std::vector<Part>& parts) {
+  using Key = std::pair<double, double>;
+  constexpr Key kEnd{1e300, 1e300};  // beyond a line's end
+  struct Visit {
+    std::size_t part;
+    std::pair<Key, Key> sides;  // the smaller first
+  };
+  std::map<Key, std::vector<Visit>> visits;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    const std::vector<Point>& p = parts[k].points;
+    const std::size_t n = p.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const bool ring = parts[k].ring;
+      const Key before = i > 0 ? Key{p[i - 1].x, p[i - 1].y} : ring ? Key{p[n - 1].x, p[n - 1].y} : kEnd;
+      const Key after = i + 1 < n ? Key{p[i + 1].x, p[i + 1].y} : ring ? Key{p[0].x, p[0].y} : kEnd;
+      visits[{p[i].x, p[i].y}].push_back({k, std::minmax(before, after)});
+    }
+  }
+  std::vector<int> state(parts.size(), 0);
+  std::vector<Point> found;
+  for (const auto& [point, at] : visits) {
+    bool several = false;
+    bool differ = false;
+    for (const Visit& v : at) {
+      several = several || v.part != at[0].part;
+      differ = differ || v.sides != at[0].sides;
+    }
+    if (!several) continue;
+    for (const Visit& v : at) state[v.part] |= differ ? 3 : 1;
+    if (differ) found.push_back({point.first, point.second});
+  }
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (state[k] == 1) found.push_back(*std::min_element(parts[k].points.begin(), parts[k].points.end(), lessPoint));
+  }
+  std::sort(found.begin(), found.end(), lessPoint);
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+
+// A jittered grid of cells whose sides bend through a vertex both cells
+// share, with cells missing and a few lines along the sides: enough
+// distinct points that some share the half of their hash the search sorts
+// by, and runs of equals that cross the threads' ranges.
+TEST(SharedBorders, JunctionsOfALargeTessellationMatchTheRule) {
+  constexpr int kSide = 300;
+  std::mt19937_64 random(27);
+  std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+  std::vector<Point> nodes((kSide + 1) * (kSide + 1));
+  for (Point& p : nodes) p = {jitter(random), jitter(random)};
+  auto node = [&](int i, int j) {
+    const Point d = nodes[static_cast<std::size_t>(j * (kSide + 1) + i)];
+    return Point{i + d.x, j + d.y};
+  };
+  // The bend of the side from node (i, j) to (i + di, j + dj).
+  auto bend = [&](int i, int j, int di, int dj) {
+    const Point a = node(i, j);
+    const Point b = node(i + di, j + dj);
+    return Point{(a.x + b.x) / 2, (a.y + b.y) / 2 + (di != 0 ? 0.01 : -0.01)};
+  };
+  std::vector<Part> parts;
+  for (int j = 0; j < kSide; ++j) {
+    for (int i = 0; i < kSide; ++i) {
+      if (random() % 7 == 0) continue;
+      parts.push_back({{node(i, j), bend(i, j, 1, 0), node(i + 1, j), bend(i + 1, j, 0, 1), node(i + 1, j + 1),
+                        bend(i, j + 1, 1, 0), node(i, j + 1), bend(i, j, 0, 1)},
+                       true});
+      if (random() % 50 == 0) parts.push_back({{node(i, j), bend(i, j, 1, 0), node(i + 1, j)}, false});
+    }
+  }
+  const std::vector<Point> expected = referenceJunctions(parts);
+  BorderSearch search;
+  for (const Part& part : parts) search.addPart(part.points, part.ring);
+  for (const unsigned threads : {1u, 7u}) {
+    SCOPED_TRACE(threads);
+    std::vector<Point> found = search.junctions(threads);
+    std::sort(found.begin(), found.end(), lessPoint);
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    EXPECT_EQ(found.size(), expected.size());
+    EXPECT_TRUE(found == expected);
   }
 }
 
