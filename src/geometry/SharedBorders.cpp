@@ -78,6 +78,25 @@ bool JunctionSet::contains(Point p) const {
   return false;
 }
 
+void JunctionSet::markEach(std::span<const Point> points, std::uint8_t* out) const {
+  const std::size_t n = points.size();
+  if (count_ == 0) {
+    std::fill(out, out + n, std::uint8_t{0});
+    return;
+  }
+  constexpr std::size_t kAhead = 8;
+  auto fetch = [&](Point p) {
+    const std::size_t h = static_cast<std::size_t>(hashOf(p) & mask_);
+    __builtin_prefetch(&used_[h]);
+    __builtin_prefetch(&slots_[h]);
+  };
+  for (std::size_t i = 0; i < std::min(n, kAhead); ++i) fetch(points[i]);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) fetch(points[i + kAhead]);
+    out[i] = contains(points[i]) ? 1 : 0;
+  }
+}
+
 void BorderSearch::clear() {
   points_.clear();
   partOf_.clear();

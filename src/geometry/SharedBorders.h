@@ -30,6 +30,9 @@ class JunctionSet {
   explicit JunctionSet(const std::vector<Point>& junctions);
 
   bool contains(Point p) const;
+  // contains() for each point into `out`, the table's cache misses of
+  // several points at once.
+  void markEach(std::span<const Point> points, std::uint8_t* out) const;
   std::size_t size() const { return count_; }
 
  private:

@@ -89,7 +89,7 @@ std::int32_t PathDataBuilder::write(BlockWriter& writer, const PartList& parts,
     vertices_.end = out;
     if (junctions_) {
       junction_.resize(part.size());
-      for (std::size_t k = 0; k < part.size(); ++k) junction_[k] = junctions_->contains(part[k]) ? 1 : 0;
+      junctions_->markEach(part, junction_.data());
     }
   }
   flushPart();
@@ -123,10 +123,12 @@ bool PathDataBuilder::loadPart(std::int32_t count, const std::uint8_t* points) {
   vertices_.end = out + n;
   if (junctions_) {
     junction_.resize(n);
+    inputPoints_.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
       const std::uint8_t* p = points + kPointSize * i;
-      junction_[i] = junctions_->contains({loadDouble(p), loadDouble(p + 8)}) ? 1 : 0;
+      inputPoints_[i] = {loadDouble(p), loadDouble(p + 8)};
     }
+    junctions_->markEach(inputPoints_, junction_.data());
   }
   return true;
 }

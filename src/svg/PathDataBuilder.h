@@ -99,6 +99,7 @@ class PathDataBuilder final : public ElementWriter {
   bool rings_ = true;
   // With junctions: whether each buffered point is one, and the arcs' work.
   std::vector<std::uint8_t> junction_;
+  std::vector<Point> inputPoints_;  // a part's points, for the junctions
   detail::ArcScratch arcs_;
   detail::RunScratch run_;
   std::vector<PixelPoint> kept_;
