@@ -1,3 +1,4 @@
+#include "platform/IconvNames.h"
 #include "platform/Platform.h"
 
 #include "text/Ascii.h"
@@ -13,7 +14,6 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <iconv.h>
 #ifdef __linux__
 #include <dirent.h>
 #include <sched.h>
@@ -538,49 +538,8 @@ std::size_t folderLength(const char* path) {
   return slash ? static_cast<std::size_t>(slash - path) + 1 : 0;
 }
 
-namespace {
-
-iconv_t converter(void* state) { return static_cast<iconv_t>(state); }
-
-}  // namespace
-
-CodePageConverter::CodePageConverter(std::uint32_t codePage) : codePage_(codePage) {
-  std::string name = "CP" + std::to_string(codePage);
-  iconv_t cd = ::iconv_open("UTF-8", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return;
-  state_ = cd;
-  open_ = true;
-}
-
-CodePageConverter::~CodePageConverter() {
-  if (open_) ::iconv_close(converter(state_));
-}
-
-void CodePageConverter::appendUtf8(std::string& out, const std::uint8_t* bytes,
-                                   std::size_t count) {
-  if (!open_) {
-    for (std::size_t i = 0; i < count; ++i) text::appendCodePoint(out, text::kReplacement);
-    return;
-  }
-  ::iconv(converter(state_), nullptr, nullptr, nullptr, nullptr);
-  char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
-  std::size_t inLeft = count;
-  char buffer[256];
-  while (inLeft > 0) {
-    char* to = buffer;
-    std::size_t toLeft = sizeof buffer;
-    std::size_t result = ::iconv(converter(state_), &in, &inLeft, &to, &toLeft);
-    out.append(buffer, static_cast<std::size_t>(to - buffer));
-    if (result != static_cast<std::size_t>(-1)) break;
-    if (errno == E2BIG) continue;
-    // An undefined sequence, or one cut off at the end: one replacement,
-    // and the conversion goes on from the next byte.
-    text::appendCodePoint(out, text::kReplacement);
-    ++in;
-    --inLeft;
-    ::iconv(converter(state_), nullptr, nullptr, nullptr, nullptr);
-  }
-}
+// glibc knows every Windows code page by its number.
+std::string iconvName(std::uint32_t codePage) { return "CP" + std::to_string(codePage); }
 
 bool isStandardOutput(const char* path) {
   if (std::strcmp(path, "-") == 0) return true;

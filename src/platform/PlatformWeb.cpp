@@ -3,6 +3,7 @@
 // the held buffer itself, with no copy. One thread runs the program, so the
 // table needs no lock.
 #include "platform/MemoryFiles.h"
+#include "platform/IconvNames.h"
 #include "platform/Platform.h"
 
 #include "text/Ascii.h"
@@ -10,7 +11,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iconv.h>
 #include <map>
 #include <memory>
 #include <new>
@@ -303,60 +303,15 @@ std::size_t folderLength(const char* path) {
   return slash ? static_cast<std::size_t>(slash - path) + 1 : 0;
 }
 
-namespace {
-
-iconv_t converter(void* state) { return static_cast<iconv_t>(state); }
-
 // musl's iconv knows 949 and 950 by their numbers, and 932 and 936 only by
 // the names of the encodings they extend.
-const char* converterName(std::uint32_t codePage) {
+std::string iconvName(std::uint32_t codePage) {
   switch (codePage) {
     case 932: return "SHIFT_JIS";
     case 936: return "GBK";
     case 949: return "CP949";
     case 950: return "CP950";
-    default: return nullptr;
-  }
-}
-
-}  // namespace
-
-CodePageConverter::CodePageConverter(std::uint32_t codePage) : codePage_(codePage) {
-  const char* name = converterName(codePage_);
-  if (name == nullptr) return;
-  iconv_t cd = ::iconv_open("UTF-8", name);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return;
-  state_ = cd;
-  open_ = true;
-}
-
-CodePageConverter::~CodePageConverter() {
-  if (open_) ::iconv_close(converter(state_));
-}
-
-void CodePageConverter::appendUtf8(std::string& out, const std::uint8_t* bytes,
-                                   std::size_t count) {
-  if (!open_) {
-    for (std::size_t i = 0; i < count; ++i) text::appendCodePoint(out, text::kReplacement);
-    return;
-  }
-  ::iconv(converter(state_), nullptr, nullptr, nullptr, nullptr);
-  char* in = const_cast<char*>(reinterpret_cast<const char*>(bytes));
-  std::size_t inLeft = count;
-  char buffer[256];
-  while (inLeft > 0) {
-    char* to = buffer;
-    std::size_t toLeft = sizeof buffer;
-    std::size_t result = ::iconv(converter(state_), &in, &inLeft, &to, &toLeft);
-    out.append(buffer, static_cast<std::size_t>(to - buffer));
-    if (result != static_cast<std::size_t>(-1)) break;
-    if (errno == E2BIG) continue;
-    // Code page 936 is GBK with the euro sign at 0x80, which GBK lacks.
-    const bool euro = codePage_ == 936 && static_cast<unsigned char>(*in) == 0x80;
-    text::appendCodePoint(out, euro ? 0x20AC : text::kReplacement);
-    ++in;
-    --inLeft;
-    ::iconv(converter(state_), nullptr, nullptr, nullptr, nullptr);
+    default: return {};
   }
 }
 
