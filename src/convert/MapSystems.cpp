@@ -15,7 +15,6 @@ namespace {
 using text::quoted;
 
 // Points on each side of a box's outline for its reprojected bounds.
-constexpr int kOutlineSteps = 256;
 
 std::string_view textOf(Bytes bytes) {
   return text::trimBlanks(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), " \t\r\n");
@@ -72,17 +71,7 @@ MapSettings MapSystems::forLayer(const MapSettings& map, std::size_t k) const {
 }
 
 Box reprojectedBox(const Box& box, const Reprojection& reprojection) {
-  const Point corners[5] = {{box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMax, box.yMax},
-                            {box.xMin, box.yMax}, {box.xMin, box.yMin}};
-  std::vector<Point> outline;
-  for (int side = 0; side < 4; ++side) {
-    for (int i = 0; i < kOutlineSteps; ++i) {
-      const double t = double(i) / kOutlineSteps;
-      const Point a = corners[side];
-      const Point b = corners[side + 1];
-      outline.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
-    }
-  }
+  std::vector<Point> outline = boxOutline(box);
   ReprojectionWorker worker(reprojection);
   worker.transform(outline);
   Box bounds = Box::none();

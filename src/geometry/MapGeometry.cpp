@@ -151,18 +151,9 @@ bool MapGeometry::mapPoint(Point p, Point& mapped) const {
   return true;
 }
 
-Box projectedBoxBounds(const Box& box, const Projection& projection) {
-  Box bounds = Box::none();
-  if (projection.kind() == ProjectionKind::None) {
-    bounds.extend({box.xMin, box.yMin});
-    bounds.extend({box.xMax, box.yMax});
-    return bounds;
-  }
+std::vector<Point> boxOutline(const Box& box) {
   const Point corners[5] = {{box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMax, box.yMax},
                             {box.xMin, box.yMax}, {box.xMin, box.yMin}};
-  MapSettings settings;
-  settings.projection = projection;
-  MapGeometry geometry(settings);
   std::vector<Point> outline;
   for (int side = 0; side < 4; ++side) {
     for (int i = 0; i < kOutlineSteps; ++i) {
@@ -172,7 +163,21 @@ Box projectedBoxBounds(const Box& box, const Projection& projection) {
       outline.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
     }
   }
-  outline.push_back(corners[0]);
+  return outline;
+}
+
+Box projectedBoxBounds(const Box& box, const Projection& projection) {
+  Box bounds = Box::none();
+  if (projection.kind() == ProjectionKind::None) {
+    bounds.extend({box.xMin, box.yMin});
+    bounds.extend({box.xMax, box.yMax});
+    return bounds;
+  }
+  MapSettings settings;
+  settings.projection = projection;
+  MapGeometry geometry(settings);
+  std::vector<Point> outline = boxOutline(box);
+  outline.push_back({box.xMin, box.yMin});
   PartList pieces;
   geometry.addPart(outline, false, false, pieces);
   for (std::size_t i = 0; i < pieces.partCount(); ++i) {

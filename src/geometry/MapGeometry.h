@@ -89,6 +89,10 @@ class MapGeometry {
   std::vector<Point> relative_;
 };
 
+// The box's outline walked anticlockwise from its lower left corner, 256
+// points a side, the first corner not repeated at the end.
+std::vector<Point> boxOutline(const Box& box);
+
 // The bounds of the zoom box once projected: its outline, sampled densely,
 // or for the orthographic view the visible part of it (the whole disc when
 // none is visible). Box::none() when no point of it reaches the map.
