@@ -8,7 +8,8 @@
 #   bash docs/make_pictures.sh build/quillmap
 # docs/world-equalearth.png and docs/world-globe.png are the README's
 # framed world maps, docs/world-labels.png and docs/nc-labels.png its
-# labelled maps, from the commands make_pictures.sh runs.
+# labelled maps, docs/nc-stateplane.png and docs/mixed-systems.png its maps
+# of coordinate systems, from the commands make_pictures.sh runs.
 . "$(dirname "$0")/common.sh"
 root="$(cd "$here/../.." && pwd)"
 needs rsvg-convert
@@ -28,9 +29,21 @@ frame=(-fillcolor=#dfe8cf -strokewidth=0.5 -precision=1 -sphere=1 -graticule=15)
   -strokecolor=#888888 -strokewidth=0.5 -labelfield=NAME -labelsize=8 >/dev/null 2>&1 ||
   { echo "FAIL the labelled counties' conversion"; exit 1; }
 pictures=(world world-cities world-equalearth world-globe)
+# The pictures of coordinate systems, where the program has PROJ.
+if "$quillmap" -svg="$out/mixed-systems.svg" -width=600 -proj=EPSG:5070 -bbox=-90,31,-73,39 -precision=1 \
+  -strokewidth=0.5 -layer=world -shp="$world" -fillcolor=#dfe8cf -layer=counties \
+  -shp="$root/tests/data/proj/nc_utm17" -fillcolor=#f3e5c6 >"$out/proj.err" 2>&1; then
+  "$quillmap" -shp="$root/tests/data/proj/nc_stateplane" -svg="$out/nc-stateplane.svg" -width=600 \
+    -fillcolor=#f3e5c6 -strokewidth=0.5 -precision=1 >/dev/null 2>&1 ||
+    { echo "FAIL the state plane map's conversion"; exit 1; }
+  pictures+=(nc-stateplane mixed-systems)
+elif ! grep -q "this build has no PROJ" "$out/proj.err"; then
+  echo "FAIL the map of two systems: $(cat "$out/proj.err")"
+  exit 1
+fi
 # The labels' pictures hold text: librsvg draws it with DejaVu Sans.
 [ -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] && pictures+=(world-labels nc-labels)
-for picture in world world-cities world-equalearth world-globe world-labels nc-labels; do
+for picture in world world-cities world-equalearth world-globe world-labels nc-labels nc-stateplane mixed-systems; do
   grep -q "(docs/$picture.png)" "$root/README.md" || fail "the README does not show docs/$picture.png"
 done
 "$quillmap" -shp="$root/examples/world/world" -svg="$out/world.svg" >/dev/null 2>&1 ||
