@@ -373,26 +373,18 @@ LabelGrid::LabelGrid(double width, double height) : width_(width), height_(heigh
   while ((width_ / cell_ + 1) * (height_ / cell_ + 1) > double(1 << 20)) cell_ *= 2;
   columns_ = static_cast<std::int64_t>(std::max(width_, 0.0) / cell_) + 1;
   rows_ = static_cast<std::int64_t>(std::max(height_, 0.0) / cell_) + 1;
-  cells_.resize(static_cast<std::size_t>(columns_ * rows_));
+  boxes_.resize(static_cast<std::size_t>(columns_ * rows_));
+  circleStart_.assign(boxes_.size() + 1, 0);
 }
 
-template <class Visit>
-void LabelGrid::forCells(const LabelBox& box, Visit&& visit) const {
+LabelGrid::Range LabelGrid::cellsOf(const LabelBox& box) const {
   auto column = [this](double x) {
     return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(x / cell_)), 0, columns_ - 1);
   };
   auto row = [this](double y) {
     return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(y / cell_)), 0, rows_ - 1);
   };
-  const std::int64_t c0 = column(box.x0);
-  const std::int64_t c1 = column(box.x1);
-  const std::int64_t r0 = row(box.y0);
-  const std::int64_t r1 = row(box.y1);
-  for (std::int64_t r = r0; r <= r1; ++r) {
-    for (std::int64_t c = c0; c <= c1; ++c) {
-      if (!visit(static_cast<std::size_t>(r * columns_ + c))) return;
-    }
-  }
+  return {column(box.x0), column(box.x1), row(box.y0), row(box.y1)};
 }
 
 bool LabelGrid::hits(const Item& item, const LabelBox& box) const {
@@ -407,34 +399,55 @@ bool LabelGrid::hits(const Item& item, const LabelBox& box) const {
 
 bool LabelGrid::fits(const LabelBox& box) const {
   if (!(box.x0 >= 0 && box.y0 >= 0 && box.x1 <= width_ && box.y1 <= height_)) return false;
-  bool clear = true;
-  forCells(box, [&](std::size_t cell) {
-    for (const Item& item : cells_[cell]) {
-      if (hits(item, box)) {
-        clear = false;
-        return false;
+  const Range range = cellsOf(box);
+  for (std::int64_t r = range.r0; r <= range.r1; ++r) {
+    for (std::int64_t c = range.c0; c <= range.c1; ++c) {
+      const auto cell = static_cast<std::size_t>(r * columns_ + c);
+      for (const Item& item : boxes_[cell]) {
+        if (hits(item, box)) return false;
+      }
+      for (std::uint32_t i = circleStart_[cell]; i < circleStart_[cell + 1]; ++i) {
+        if (hits(circles_[i], box)) return false;
       }
     }
-    return true;
-  });
-  return clear;
+  }
+  return true;
 }
 
 void LabelGrid::addBox(const LabelBox& box) {
-  forCells(box, [&](std::size_t cell) {
-    cells_[cell].push_back({box, -1});
-    return true;
-  });
+  const Range range = cellsOf(box);
+  for (std::int64_t r = range.r0; r <= range.r1; ++r) {
+    for (std::int64_t c = range.c0; c <= range.c1; ++c) boxes_[static_cast<std::size_t>(r * columns_ + c)].push_back({box, -1});
+  }
 }
 
-void LabelGrid::addCircle(Point c, double radius) {
-  // A circle wholly off the document takes no room on it.
-  const LabelBox box{c.x - radius, c.y - radius, c.x + radius, c.y + radius};
-  if (!(radius > 0) || box.x1 < 0 || box.y1 < 0 || box.x0 > width_ || box.y0 > height_) return;
-  forCells(box, [&](std::size_t cell) {
-    cells_[cell].push_back({box, radius});
-    return true;
-  });
+bool LabelGrid::onDocument(const LabelBox& box, double radius) const {
+  return radius > 0 && !(box.x1 < 0 || box.y1 < 0 || box.x0 > width_ || box.y0 > height_);
+}
+
+void LabelGrid::setCircles(std::span<const LabelLayer> layers) {
+  // Counted per cell, summed to each cell's start, then filled in order.
+  auto each = [&](auto&& visit) {
+    for (const LabelLayer& layer : layers) {
+      for (const LabelLayer::Circle& circle : layer.circles) {
+        const Point c = circle.centre;
+        const LabelBox box{c.x - circle.radius, c.y - circle.radius, c.x + circle.radius, c.y + circle.radius};
+        if (!onDocument(box, circle.radius)) continue;
+        const Range range = cellsOf(box);
+        for (std::int64_t r = range.r0; r <= range.r1; ++r) {
+          for (std::int64_t col = range.c0; col <= range.c1; ++col) {
+            visit(static_cast<std::size_t>(r * columns_ + col), box, circle.radius);
+          }
+        }
+      }
+    }
+  };
+  std::fill(circleStart_.begin(), circleStart_.end(), 0);
+  each([&](std::size_t cell, const LabelBox&, double) { ++circleStart_[cell + 1]; });
+  for (std::size_t k = 1; k < circleStart_.size(); ++k) circleStart_[k] += circleStart_[k - 1];
+  circles_.resize(circleStart_.back());
+  std::vector<std::uint32_t> next(circleStart_.begin(), circleStart_.end() - 1);
+  each([&](std::size_t cell, const LabelBox& box, double radius) { circles_[next[cell]++] = {box, radius}; });
 }
 
 namespace {
@@ -503,9 +516,7 @@ std::vector<PlacedLabel> placeLabels(std::span<const LabelLayer> layers, double 
                                      std::vector<std::uint64_t>& collided) {
   LabelGrid grid(width, height);
   collided.assign(layers.size(), 0);
-  for (const LabelLayer& layer : layers) {
-    for (const LabelLayer::Circle& circle : layer.circles) grid.addCircle(circle.centre, circle.radius);
-  }
+  grid.setCircles(layers);
   // The keys sorted by value: no look-up of a candidate while sorting.
   struct Entry {
     double priority;
@@ -515,18 +526,23 @@ std::vector<PlacedLabel> placeLabels(std::span<const LabelLayer> layers, double 
     std::uint32_t candidate;
   };
   std::vector<Entry> order;
+  std::size_t count = 0;
+  for (const LabelLayer& layer : layers) count += layer.candidates.size();
+  order.reserve(count);
   for (std::uint32_t k = 0; k < layers.size(); ++k) {
     for (std::uint32_t c = 0; c < layers[k].candidates.size(); ++c) {
       const LabelCandidate& candidate = layers[k].candidates[c];
       order.push_back({candidate.priority, candidate.size, candidate.record, k, c});
     }
   }
-  std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+  auto before = [](const Entry& a, const Entry& b) {
     if (a.priority != b.priority) return a.priority > b.priority;
     if (a.layer != b.layer) return a.layer < b.layer;
     if (a.size != b.size) return a.size > b.size;
     return a.record != b.record ? a.record < b.record : a.candidate < b.candidate;
-  });
+  };
+  // Points without priorities come in record order already.
+  if (!std::is_sorted(order.begin(), order.end(), before)) std::sort(order.begin(), order.end(), before);
   const CentreCounts centres(layers, width, height);
   std::vector<PlacedLabel> placed;
   for (const Entry& entry : order) {

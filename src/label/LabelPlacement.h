@@ -121,23 +121,30 @@ struct PlacedLabel {
   LabelSpot spot;
 };
 
-// Boxes and circles placed so far, in cells over the document.
+// Boxes and circles placed so far, in cells over the document. The
+// circles are all known before the first box: they lie in one array
+// ordered by cell, counted then filled, with no allocation per circle.
 class LabelGrid {
  public:
   LabelGrid(double width, double height);
   // Inside the document and clear of everything placed.
   bool fits(const LabelBox& box) const;
   void addBox(const LabelBox& box);
-  void addCircle(Point centre, double radius);
+  // Every circle at once, before any box.
+  void setCircles(std::span<const LabelLayer> layers);
 
  private:
   struct Item {
     LabelBox box;
     double radius = -1;  // a circle of this radius about the box's centre; -1 for a box
   };
-  template <class Visit>
-  void forCells(const LabelBox& box, Visit&& visit) const;
+  struct Range {
+    std::int64_t c0, c1, r0, r1;
+  };
+  Range cellsOf(const LabelBox& box) const;
   bool hits(const Item& item, const LabelBox& box) const;
+  // A circle wholly off the document takes no room on it.
+  bool onDocument(const LabelBox& box, double radius) const;
 
   double width_;
   double height_;
@@ -145,7 +152,9 @@ class LabelGrid {
   std::int64_t columns_;
   std::int64_t rows_;
   // Each cell holds its items' copies: a test reads one cell's memory.
-  std::vector<std::vector<Item>> cells_;
+  std::vector<std::vector<Item>> boxes_;
+  std::vector<std::uint32_t> circleStart_;  // cell k's circles: circles_[start[k], start[k + 1])
+  std::vector<Item> circles_;
 };
 
 // Places the labels of every layer greedily: larger priority first, then
