@@ -61,22 +61,89 @@ double segmentDistanceSquared(Point p, Point a, Point b) {
 }
 
 // Positive inside, negative outside: the nearest edge and the even-odd
-// crossings in one pass over the edges.
-double signedDistance(Point p, const PartList& rings) {
-  double nearest = INFINITY;
-  bool inside = false;
-  for (std::size_t r = 0; r < rings.partCount(); ++r) {
-    const std::span<const Point> ring = rings.part(r);
-    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-      const Point a = ring[i];
-      const Point b = ring[j];
-      if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
-      nearest = std::min(nearest, segmentDistanceSquared(p, a, b));
+// crossings. The edges lie in runs whose boxes let most runs go
+// unmeasured: a run that no horizontal through the point crosses
+// and whose box lies farther than the nearest edge so far cannot change
+// the result. The minimum and the parity do not depend on the order.
+class RingDistance {
+ public:
+  explicit RingDistance(const PartList& rings) : rings_(rings) {
+    for (std::size_t r = 0; r < rings.partCount(); ++r) {
+      const std::span<const Point> ring = rings.part(r);
+      for (std::size_t first = 0; first < ring.size(); first += kRun) {
+        Run run{static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(first),
+                static_cast<std::uint32_t>(std::min(ring.size(), first + kRun)), INFINITY, INFINITY, -INFINITY,
+                -INFINITY, true};
+        double largest = 1;
+        for (std::size_t i = run.first; i < run.last; ++i) {
+          for (Point q : {ring[i], ring[i == 0 ? ring.size() - 1 : i - 1]}) {
+            if (!std::isfinite(q.x) || !std::isfinite(q.y)) run.finite = false;
+            run.x0 = std::min(run.x0, q.x);
+            run.y0 = std::min(run.y0, q.y);
+            run.x1 = std::max(run.x1, q.x);
+            run.y1 = std::max(run.y1, q.y);
+            largest = std::max({largest, std::fabs(q.x), std::fabs(q.y)});
+          }
+        }
+        // Room for the rounding of the nearest point on an edge.
+        const double slack = largest * 1e-9;
+        run.x0 -= slack;
+        run.y0 -= slack;
+        run.x1 += slack;
+        run.y1 += slack;
+        runs_.push_back(run);
+      }
     }
   }
-  const double d = std::sqrt(nearest);
-  return inside ? d : -d;
-}
+
+  double operator()(Point p) const {
+    // The run nearest the point first: its edges bound the rest.
+    bounds_.resize(runs_.size());
+    std::size_t closest = runs_.size();
+    for (std::size_t k = 0; k < runs_.size(); ++k) {
+      const Run& run = runs_[k];
+      const double dx = std::max({run.x0 - p.x, 0.0, p.x - run.x1});
+      const double dy = std::max({run.y0 - p.y, 0.0, p.y - run.y1});
+      bounds_[k] = run.finite ? dx * dx + dy * dy : 0;
+      if (closest == runs_.size() || bounds_[k] < bounds_[closest]) closest = k;
+    }
+    double nearest = INFINITY;
+    if (closest < runs_.size()) {
+      const Run& run = runs_[closest];
+      const std::span<const Point> ring = rings_.part(run.ring);
+      for (std::size_t i = run.first; i < run.last; ++i) {
+        nearest = std::min(nearest, segmentDistanceSquared(p, ring[i], ring[i == 0 ? ring.size() - 1 : i - 1]));
+      }
+    }
+    bool inside = false;
+    for (std::size_t k = 0; k < runs_.size(); ++k) {
+      const Run& run = runs_[k];
+      const bool crossed = !run.finite || !(run.y0 > p.y || run.y1 <= p.y);
+      const bool near = k != closest && !(bounds_[k] > nearest * (1 + 1e-9));
+      if (!crossed && !near) continue;
+      const std::span<const Point> ring = rings_.part(run.ring);
+      for (std::size_t i = run.first; i < run.last; ++i) {
+        const Point a = ring[i];
+        const Point b = ring[i == 0 ? ring.size() - 1 : i - 1];
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+        if (near) nearest = std::min(nearest, segmentDistanceSquared(p, a, b));
+      }
+    }
+    const double d = std::sqrt(nearest);
+    return inside ? d : -d;
+  }
+
+ private:
+  static constexpr std::size_t kRun = 8;
+  struct Run {
+    std::uint32_t ring, first, last;
+    double x0, y0, x1, y1;
+    bool finite;
+  };
+  const PartList& rings_;
+  std::vector<Run> runs_;
+  mutable std::vector<double> bounds_;  // each run's least distance squared to the point asked
+};
 
 // Whether segment a-b meets the box (Liang-Barsky).
 bool segmentMeetsBox(Point a, Point b, const LabelBox& box) {
@@ -192,8 +259,9 @@ Pole poleOfInaccessibility(const PartList& given, double precision, double neede
     double d;  // distance from its centre to the rings
     double max;  // the most any point of it can have
   };
-  auto cell = [&rings](double x, double y, double h) {
-    const double d = signedDistance({x, y}, rings);
+  const RingDistance signedDistance(rings);
+  auto cell = [&signedDistance](double x, double y, double h) {
+    const double d = signedDistance({x, y});
     return Cell{{x, y}, h, d, d + h * std::sqrt(2.0)};
   };
   auto lower = [](const Cell& a, const Cell& b) { return a.max < b.max; };
