@@ -550,22 +550,30 @@ class CentreCounts {
     }
   }
 
-  // Whether a cell wholly inside the box holds a circle's centre.
+  // Whether a cell wholly inside the box holds a circle's centre. A box
+  // off the document's top or left is refused by the exact test anyway.
   bool meets(const LabelBox& box) const {
-    if (sums_.empty()) return false;
-    const double x0 = std::ceil(box.x0 / cell_);
-    const double y0 = std::ceil(box.y0 / cell_);
-    const double x1 = std::floor(box.x1 / cell_);
-    const double y1 = std::floor(box.y1 / cell_);
+    if (sums_.empty() || !(box.x0 >= 0 && box.y0 >= 0)) return false;
+    // Cells are a power of two: the product is the quotient. The cast
+    // rounds down a value known to be small and not negative.
+    const double inverse = 1 / cell_;
+    const double fx0 = box.x0 * inverse;
+    const double fy0 = box.y0 * inverse;
+    const double fx1 = box.x1 * inverse;
+    const double fy1 = box.y1 * inverse;
+    if (!(fx1 < double(columns_ + 1) && fy1 < double(rows_ + 1))) return false;
+    auto down = [](double v) { return static_cast<std::int64_t>(v); };
+    auto up = [](double v) {
+      const auto t = static_cast<std::int64_t>(v);
+      return t + (static_cast<double>(t) < v ? 1 : 0);
+    };
     // A centre on a cell's far edge may lie on the box's edge: only cells
     // strictly inside count.
-    if (!(x0 >= 0 && y0 >= 0 && x1 <= double(columns_) && y1 <= double(rows_)) || !(x0 < x1 && y0 < y1)) {
-      return false;
-    }
-    const auto a = static_cast<std::int64_t>(x0);
-    const auto b = static_cast<std::int64_t>(y0);
-    const auto c = static_cast<std::int64_t>(x1);
-    const auto d = static_cast<std::int64_t>(y1);
+    const std::int64_t a = up(fx0);
+    const std::int64_t b = up(fy0);
+    const std::int64_t c = down(fx1);
+    const std::int64_t d = down(fy1);
+    if (!(a < c && b < d) || c > columns_ || d > rows_) return false;
     return sums_[at(c, d)] - sums_[at(a, d)] - sums_[at(c, b)] + sums_[at(a, b)] > 0;
   }
 
