@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -54,6 +55,53 @@ TEST(Pole, FindsTheWidestPlaceOfShapesWhoseCentroidIsAPoorOne) {
     const double truth = bruteForceInscribed(*shape, {0, 0, 100, 100}, 0.5);
     EXPECT_TRUE(boxInside({pole.at.x - 0.01, pole.at.y - 0.01, pole.at.x + 0.01, pole.at.y + 0.01}, *shape));
     EXPECT_NEAR(pole.distance, truth, 0.75);
+  }
+}
+
+// The distance to every edge, one by one.
+double nearestEdge(const PartList& shape, Point p) {
+  double nearest = INFINITY;
+  for (std::size_t r = 0; r < shape.partCount(); ++r) {
+    auto ring = shape.part(r);
+    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+      const Point a = ring[j], b = ring[i];
+      const double dx = b.x - a.x, dy = b.y - a.y;
+      const double length = dx * dx + dy * dy;
+      const double t = length > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length, 0.0, 1.0) : 0.0;
+      nearest = std::min(nearest, std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy));
+    }
+  }
+  return nearest;
+}
+
+// The search passes over runs of edges that cannot be the nearest: on
+// jagged rings of thousands of vertices, with holes and far from the
+// origin, the distance it gives is still that of the nearest edge.
+TEST(Pole, ItsDistanceIsTheNearestEdgesOnLongJaggedRings) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> jitter(0.55, 1.0);
+  for (const double offset : {0.0, 1e6}) {
+    for (const int vertices : {300, 4000}) {
+      PartList shape;
+      shape.beginPart();
+      for (int i = 0; i < vertices; ++i) {
+        const double angle = -2 * M_PI * i / vertices;  // the outer ring clockwise, as a shapefile's
+        const double r = 400 * jitter(random);
+        shape.add({offset + r * std::cos(angle), offset + r * std::sin(angle)});
+      }
+      shape.endPart(3);
+      for (const double cx : {-120.0, 130.0}) {
+        shape.beginPart();
+        for (int i = 0; i < 40; ++i) {
+          const double angle = 2 * M_PI * i / 40;
+          shape.add({offset + cx + 30 * std::cos(angle), offset + 20 + 30 * std::sin(angle)});
+        }
+        shape.endPart(3);
+      }
+      const Pole pole = poleOfInaccessibility(shape, 0.5);
+      ASSERT_GT(pole.distance, 0) << vertices << " vertices at " << offset;
+      EXPECT_NEAR(pole.distance, nearestEdge(shape, pole.at), 1e-6) << vertices << " vertices at " << offset;
+    }
   }
 }
 
