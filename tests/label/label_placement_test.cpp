@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <random>
 
 #include "text/FontWidths.h"
@@ -85,7 +86,7 @@ TEST(Pole, ItsDistanceIsTheNearestEdgesOnLongJaggedRings) {
       PartList shape;
       shape.beginPart();
       for (int i = 0; i < vertices; ++i) {
-        const double angle = -2 * M_PI * i / vertices;  // the outer ring clockwise, as a shapefile's
+        const double angle = -2 * std::numbers::pi * i / vertices;  // the outer ring clockwise, as a shapefile's
         const double r = 400 * jitter(random);
         shape.add({offset + r * std::cos(angle), offset + r * std::sin(angle)});
       }
@@ -93,7 +94,7 @@ TEST(Pole, ItsDistanceIsTheNearestEdgesOnLongJaggedRings) {
       for (const double cx : {-120.0, 130.0}) {
         shape.beginPart();
         for (int i = 0; i < 40; ++i) {
-          const double angle = 2 * M_PI * i / 40;
+          const double angle = 2 * std::numbers::pi * i / 40;
           shape.add({offset + cx + 30 * std::cos(angle), offset + 20 + 30 * std::sin(angle)});
         }
         shape.endPart(3);
